@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Creates the build tree's private Wine prefix once, and (with "start") keeps a Wine server
+# running so that the tests do not each pay for its start; "stop" ends it.
+#   wine-prefix.sh BUILD-DIR [create|start|stop]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh"
+build=$(cd "$1" && pwd); action=${2:-create}
+wine_env "$build"
+
+create() {
+  [ -f "$WINEPREFIX/.ready" ] && return 0
+  mkdir -p "$build"
+  # Several test programs may ask at once; one creates, the others wait for it.
+  exec 9>"$build/.wineprefix.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.ready" ]; then
+    echo "wine-prefix: creating $WINEPREFIX" >&2
+    rm -rf "$WINEPREFIX"
+    "$WINELOADER" wineboot -i >/dev/null 2>&1 </dev/null || true
+    # A fresh prefix can come up with two service managers; one restart of the server
+    # leaves a single one.
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-prefix: wineboot failed" >&2; exit 1; }
+    touch "$WINEPREFIX/.ready"
+  fi
+  flock -u 9
+}
+
+case $action in
+  create) create ;;
+  start)
+    create
+    "$WINESERVER" -p
+    # Start Wine's own services now, outside any test, so the first test does not wait.
+    "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null || true
+    ;;
+  stop) "$WINESERVER" -k >/dev/null 2>&1 || true; "$WINESERVER" -w >/dev/null 2>&1 || true ;;
+  *) echo "usage: $0 BUILD-DIR [create|start|stop]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,95 @@
+#include "InstCodes.h"
+
+#include <windows.h>
+
+bool IsLeadByte(unsigned char b) {
+  return b >= 0x80 && IsDBCSLeadByte(b);
+}
+
+size_t CharLength(const std::string& text, size_t pos) {
+  if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
+  return 1;
+}
+
+size_t FindText(const std::string& text, const std::string& what, size_t from) {
+  if (what.empty()) return std::string::npos;
+  for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
+    if (text.compare(i, what.size(), what) == 0) return i;
+  }
+  return std::string::npos;
+}
+
+bool EndsWithChar(const std::string& text, char c) {
+  if (text.empty() || text.back() != c) return false;
+  // Walk the characters to see whether the last byte starts one of its own.
+  size_t i = 0;
+  const size_t last = text.size() - 1;
+  while (i < last) i += CharLength(text, i);
+  return i == last;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+  if (what.empty()) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, what.size(), what) == 0) {
+      out += with;
+      i += what.size();
+    } else {
+      size_t n = CharLength(text, i);
+      out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+  return text.substr(first, last - first);
+}
+
+bool SplitAt(std::string text, std::string& left, std::string& right, const std::string& separator) {
+  const std::string& sep = separator.empty() ? std::string("=") : separator;
+  size_t pos = FindText(text, sep);
+  if (pos == std::string::npos) {
+    left = std::move(text);
+    right.clear();
+    return false;
+  }
+  left = text.substr(0, pos);
+  right = text.substr(pos + sep.size());
+  return true;
+}
+
+std::string AddBackslash(const std::string& text) {
+  std::string s = Trim(text);
+  if (!EndsWithChar(s, '\\')) s += '\\';
+  return s;
+}
+
+std::string RemoveBackslash(const std::string& text) {
+  std::string s = Trim(text);
+  if (EndsWithChar(s, '\\')) s.pop_back();
+  return s;
+}
+
+namespace {
+// Both folder queries: a 256-byte buffer, the call's result not examined (a failed call
+// leaves the buffer empty, which gives "\").
+std::string FolderWithBackslash(UINT (WINAPI* query)(LPSTR, UINT)) {
+  char buffer[256] = {};
+  query(buffer, sizeof buffer);
+  buffer[sizeof buffer - 1] = '\0';
+  std::string dir(buffer);
+  if (!EndsWithChar(dir, '\\')) dir += '\\';
+  return dir;
+}
+}  // namespace
+
+std::string GetWindowsDir() { return FolderWithBackslash(GetWindowsDirectoryA); }
+std::string GetSystemDir() { return FolderWithBackslash(GetSystemDirectoryA); }

@@ -1,0 +1,150 @@
+#include "StringList.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "Errors.h"
+
+namespace {
+
+// Closes a file handle when it goes out of scope.
+class FileHandle {
+public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE Get() const { return h_; }
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  bool Close() {
+    bool ok = true;
+    if (Valid()) ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+private:
+  HANDLE h_;
+};
+
+[[noreturn]] void RaiseOpenError(const std::string& fileName, DWORD code) {
+  throw EFOpenError(FormatMsg("Cannot open file \"%s\". %s", ExpandFileName(fileName),
+                              SysErrorMessage(code)));
+}
+
+[[noreturn]] void RaiseCreateError(const std::string& fileName, DWORD code) {
+  throw EFCreateError(FormatMsg("Cannot create file \"%s\". %s", ExpandFileName(fileName),
+                                SysErrorMessage(code)));
+}
+
+// The folder part of a path, "" when it has none (the current folder).
+std::string FolderOf(const std::string& path) {
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < path.size();) {
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') cut = i;
+    i += (i + 1 < path.size() && IsDBCSLeadByte(static_cast<BYTE>(path[i]))) ? 2 : 1;
+  }
+  if (cut == std::string::npos) return std::string();
+  return path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+std::string ExpandFileName(const std::string& fileName) {
+  char buffer[MAX_PATH * 2];
+  DWORD len = GetFullPathNameA(fileName.c_str(), sizeof buffer, buffer, nullptr);
+  if (len == 0 || len >= sizeof buffer) return fileName;
+  return std::string(buffer, len);
+}
+
+void TStringList::SetText(const std::string& text) {
+  Lines.clear();
+  const size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
+  size_t i = 0;
+  while (i < end) {
+    size_t start = i;
+    while (i < end && text[i] != '\r' && text[i] != '\n') ++i;
+    Lines.emplace_back(text, start, i - start);
+    if (i < end && text[i] == '\r') ++i;
+    if (i < end && text[i] == '\n') ++i;
+  }
+}
+
+std::string TStringList::Text() const {
+  size_t total = 0;
+  for (const auto& line : Lines) total += line.size() + 2;
+  std::string out;
+  out.reserve(total);
+  for (const auto& line : Lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void TStringList::LoadFromFile(const std::string& fileName) {
+  FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) RaiseOpenError(fileName, GetLastError());
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size)) RaiseOpenError(fileName, GetLastError());
+  if (size.QuadPart > 0x7FFFFFFF) RaiseOpenError(fileName, ERROR_NOT_ENOUGH_MEMORY);
+  std::string data(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 24));
+    if (!ReadFile(file.Get(), &data[done], want, &got, nullptr)) {
+      RaiseOpenError(fileName, GetLastError());
+    }
+    if (got == 0) break;  // the file shrank while being read
+    done += got;
+  }
+  data.resize(done);
+  SetText(data);
+}
+
+void TStringList::SaveToFile(const std::string& fileName) const {
+  const std::string content = Text();
+  // A read-only file or a folder of that name cannot be written over, whether or not the
+  // rename below would manage it (Wine's does).
+  const DWORD attributes = GetFileAttributesA(fileName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    RaiseCreateError(fileName, ERROR_ACCESS_DENIED);
+  }
+  std::string folder = FolderOf(fileName);
+  char temp[MAX_PATH * 2];
+  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "tis", 0, temp)) {
+    RaiseCreateError(fileName, GetLastError());
+  }
+  DWORD error = ERROR_SUCCESS;
+  {
+    FileHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+      error = GetLastError();
+    } else {
+      size_t done = 0;
+      while (error == ERROR_SUCCESS && done < content.size()) {
+        DWORD put = 0;
+        DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1u << 24));
+        if (!WriteFile(file.Get(), content.data() + done, want, &put, nullptr) || put == 0) {
+          error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        }
+        done += put;
+      }
+      if (error == ERROR_SUCCESS && !FlushFileBuffers(file.Get())) error = GetLastError();
+      if (!file.Close() && error == ERROR_SUCCESS) error = GetLastError();
+    }
+  }
+  if (error == ERROR_SUCCESS &&
+      !MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = GetLastError();
+  }
+  if (error != ERROR_SUCCESS) {
+    DeleteFileA(temp);
+    RaiseCreateError(fileName, error);
+  }
+}

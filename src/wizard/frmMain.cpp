@@ -1,0 +1,3 @@
+#include "frmMain.h"
+
+TFormInstaller::TFormInstaller() = default;

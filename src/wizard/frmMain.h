@@ -1,0 +1,75 @@
+// frmMain: TFormInstaller, the wizard's main form and at the same time the holder of the
+// install engine's state. The engine's members are spread over the files of src/script and
+// the other subsystem folders; this header declares the whole class.
+//
+// The engine works without any window: a test constructs the class, sets the folder fields
+// and calls ParseScriptLine and the rest directly, then reads the fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "StringList.h"
+
+// Kind of a script command line (the keyword before its first "=").
+enum TCommandKind : uint8_t {
+  ckNone = 0,
+  ckSourceDir = 1,
+  ckCreateDir = 2,
+  ckCreateFile = 3,
+  ckIncUsageCount = 4,
+  ckPlatform = 5,
+  ckCreateRegKey = 6,
+  ckAddRegValue = 7,
+  ckCreateService = 8,
+  ckOpenFile = 9,
+  ckFileAppend = 10,
+  ckCheckAppend = 11,
+  ckSaveCloseFile = 12,
+};
+
+// Type of an AddRegValue value, from the prefix of its value text.
+enum TRegValueType : uint8_t {
+  rvNone = 0,      // no AddRegValue parsed yet
+  rvString = 1,    // no prefix
+  rvExpandHex = 2, // "hex(2):" list of bytes
+  rvDword = 3,     // "dword:" hex digits
+  rvBinary = 4,    // "hex:" list of bytes
+  rvExpandText = 5 // "myhex(2):" plain text
+};
+
+class TFormInstaller {
+public:
+  TFormInstaller();
+  TFormInstaller(const TFormInstaller&) = delete;
+  TFormInstaller& operator=(const TFormInstaller&) = delete;
+
+  // --- Script parser ---
+  // Turns one command line into FCmdKind and its prepared operands: placeholders replaced,
+  // keyword-specific preparation, doubled backslashes folded in FCmdValue.
+  void ParseScriptLine(const std::string& line);
+
+  // --- Folders: every one but FAppDirBare ends with a backslash ---
+  std::string FSetupDir;
+  std::string FWindowsDir;
+  std::string FSystemDir;
+  std::string FAppDir;
+  std::string FAppDirBare;
+
+  // Platform condition of the script: 0 none, 1 Windows 9x family, 2 NT family.
+  int32_t FPlatform = 0;
+
+  // --- The command parsed last ---
+  TCommandKind FCmdKind = ckNone;
+  std::string FCmdName;
+  std::string FCmdValue;
+  TRegValueType FValueType = rvNone;
+  std::string FRegKeySpec;   // whole operand of the last CreateRegKey, not folded
+  std::string FRegRootName;  // its root name
+  std::string FRegKeyPath;   // its key path, not folded
+  std::string FTextFileName; // file of the text-file commands, not folded
+
+  // --- Executor state ---
+  std::string FSourceDir;    // source folder of file copies, with a trailing backslash
+  TStringList FUninstList;   // uninstall entries in the order of creation
+};

@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "InstCodes.h"
+
+namespace {
+
+// "乗" in code page 936 is 0x81 0x5C: its second byte is a backslash.
+const std::string kTrail5C = "\x81\x5C";
+
+TEST(CodePage, ActiveCodePageIs936) {
+  // The double-byte cases below only mean something under the code page the program is for.
+  ASSERT_EQ(GetACP(), 936u);
+  EXPECT_TRUE(IsLeadByte(0x81));
+  EXPECT_FALSE(IsLeadByte('\\'));
+}
+
+struct SplitCase {
+  std::string text, sep, left, right;
+  bool found;
+};
+
+TEST(SplitAt, Table) {
+  const SplitCase cases[] = {
+      {"a=b=c", "=", "a", "b=c", true},
+      {"=x", "=", "", "x", true},
+      {"x=", "=", "x", "", true},
+      {"abc", "=", "abc", "", false},
+      {"a=b=c", "", "a", "b=c", true},  // empty separator means "="
+      {" a = b ", "=", " a ", " b ", true},
+      {"", "=", "", "", false},
+      {"=", "=", "", "", true},
+      {"k1<>v1<>v2", "<>", "k1", "v1<>v2", true},  // Right starts behind the whole separator
+      {"HKEY_CURRENT_USER\\Soft\\Demo", "\\", "HKEY_CURRENT_USER", "Soft\\Demo", true},
+      // A "\" that is the second byte of a double-byte character is no separator.
+      {"A" + kTrail5C + "B\\C", "\\", "A" + kTrail5C + "B", "C", true},
+      {kTrail5C, "\\", kTrail5C, "", false},
+  };
+  for (const auto& c : cases) {
+    std::string left = "old", right = "old";
+    EXPECT_EQ(SplitAt(c.text, left, right, c.sep), c.found) << c.text;
+    EXPECT_EQ(left, c.left) << c.text;
+    EXPECT_EQ(right, c.right) << c.text;
+  }
+}
+
+TEST(SplitAt, SameVariableAsTextAndOutput) {
+  std::string name, value = "key=val=ue";
+  EXPECT_TRUE(SplitAt(value, name, value, "="));
+  EXPECT_EQ(name, "key");
+  EXPECT_EQ(value, "val=ue");
+
+  value = "no separator";
+  EXPECT_FALSE(SplitAt(value, name, value, ","));
+  EXPECT_EQ(name, "no separator");
+  EXPECT_EQ(value, "");
+
+  value = "left,right";
+  EXPECT_TRUE(SplitAt(value, value, name, ","));
+  EXPECT_EQ(value, "left");
+  EXPECT_EQ(name, "right");
+}
+
+TEST(Backslash, AddAndRemove) {
+  const struct {
+    std::string in, added, removed;
+  } cases[] = {
+      {"  C:\\Program Files  ", "C:\\Program Files\\", "C:\\Program Files"},
+      {"C:\\Data\\", "C:\\Data\\", "C:\\Data"},
+      {"C:\\", "C:\\", "C:"},
+      {"C:\\Data\\\\", "C:\\Data\\\\", "C:\\Data\\"},  // only one backslash is removed
+      {"\\", "\\", ""},
+      {"", "\\", ""},
+      {" \t\r\n ", "\\", ""},
+      {"\x01" "D:\\x\x1f", "D:\\x\\", "D:\\x"},  // control bytes count as blanks
+      // A text ending in a double-byte character whose second byte is 0x5C.
+      {"C:\\" + kTrail5C, "C:\\" + kTrail5C + "\\", "C:\\" + kTrail5C},
+      {"C:\\" + kTrail5C + "\\", "C:\\" + kTrail5C + "\\", "C:\\" + kTrail5C},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AddBackslash(c.in), c.added) << c.in;
+    EXPECT_EQ(RemoveBackslash(c.in), c.removed) << c.in;
+  }
+}
+
+TEST(Trim, OnlyEndsLoseBytesUpTo32) {
+  EXPECT_EQ(Trim("  a b  "), "a b");
+  EXPECT_EQ(Trim("\x20\x1f\x01x\x7f\x20"), "x\x7f");
+  EXPECT_EQ(Trim("\xa1\xa1x"), "\xa1\xa1x");  // bytes above 127 stay
+  EXPECT_EQ(Trim(std::string("\0a\0", 3)), "a");
+}
+
+TEST(DoubleByte, LoneLeadByteAtEndIsOneCharacter) {
+  const std::string text = "ab\\\x81";
+  EXPECT_EQ(CharLength(text, 3), 1u);
+  EXPECT_EQ(AddBackslash(text), text + "\\");
+  EXPECT_EQ(FindText(text, "\\"), 2u);
+  EXPECT_EQ(ReplaceAll("x\x81", "\x81", "y"), "xy");
+}
+
+TEST(DoubleByte, ReplaceAllSkipsMatchesInsideCharacters) {
+  // "\\(" would match inside the character: its 0x5C is a second byte.
+  EXPECT_EQ(ReplaceAll(kTrail5C + "\\(", "\\(", "#"), kTrail5C + "#");
+  EXPECT_EQ(ReplaceAll("\\(" + kTrail5C + "(", "\\(", "#"), "#" + kTrail5C + "(");
+  // The inserted text is not searched again.
+  EXPECT_EQ(ReplaceAll("aXa", "a", "aa"), "aaXaa");
+}
+
+TEST(Folders, WindowsAndSystemFolderEndWithBackslash) {
+  char buffer[MAX_PATH];
+  GetWindowsDirectoryA(buffer, MAX_PATH);
+  std::string windows = buffer;
+  GetSystemDirectoryA(buffer, MAX_PATH);
+  std::string system = buffer;
+
+  EXPECT_EQ(GetWindowsDir(), windows + "\\");
+  EXPECT_EQ(GetSystemDir(), system + "\\");
+  EXPECT_EQ(GetFileAttributesA(GetSystemDir().c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+}  // namespace

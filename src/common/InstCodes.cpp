@@ -93,3 +93,10 @@ std::string FolderWithBackslash(UINT (WINAPI* query)(LPSTR, UINT)) {
 
 std::string GetWindowsDir() { return FolderWithBackslash(GetWindowsDirectoryA); }
 std::string GetSystemDir() { return FolderWithBackslash(GetSystemDirectoryA); }
+
+int GetPlatformId() {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) return 0;
+  return static_cast<int>(info.dwPlatformId);
+}

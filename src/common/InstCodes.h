@@ -49,3 +49,7 @@ std::string RemoveBackslash(const std::string& text);
 // The Windows folder and the system folder, each ending with "\".
 std::string GetWindowsDir();
 std::string GetSystemDir();
+
+// The platform family from the system's version query: 1 Windows 9x, 2 NT, 0 when the query
+// fails.
+int GetPlatformId();

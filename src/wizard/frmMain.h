@@ -49,6 +49,10 @@ public:
   // keyword-specific preparation, doubled backslashes folded in FCmdValue.
   void ParseScriptLine(const std::string& line);
 
+  // --- Status window ---
+  // Puts a one-line progress text into the status window and shows it.
+  void ShowStatus(const std::string& text);
+
   // --- Folders: every one but FAppDirBare ends with a backslash ---
   std::string FSetupDir;
   std::string FWindowsDir;

@@ -162,13 +162,13 @@ bool TFormInstaller::CreateServiceCmd(TStringList& lines, int32_t& lineIndex) {
   // The block is read by position and untrimmed; lines 7 to 11 are never read.
   SplitAt(BlockLine(lines, lineIndex, 1), FCmdName, FCmdValue, "=");
   const std::string displayName = FCmdValue;
-  const DWORD access = static_cast<DWORD>(ServiceConstant(BlockLine(lines, lineIndex, 2), sgAccess));
-  const DWORD type =
-      static_cast<DWORD>(ServiceConstant(BlockLine(lines, lineIndex, 3), sgServiceType));
-  const DWORD start =
-      static_cast<DWORD>(ServiceConstant(BlockLine(lines, lineIndex, 4), sgStartType));
-  const DWORD errorControl =
-      static_cast<DWORD>(ServiceConstant(BlockLine(lines, lineIndex, 5), sgErrorControl));
+  auto constant = [&](int32_t n, TServiceGroup group) {
+    return static_cast<DWORD>(ServiceConstant(BlockLine(lines, lineIndex, n), group));
+  };
+  const DWORD access = constant(2, sgAccess);
+  const DWORD type = constant(3, sgServiceType);
+  const DWORD start = constant(4, sgStartType);
+  const DWORD errorControl = constant(5, sgErrorControl);
   ParseScriptLine(BlockLine(lines, lineIndex, 6));
   const std::string binaryPath = QuoteServicePath(FCmdValue);
   lineIndex += kServiceBlockLines;

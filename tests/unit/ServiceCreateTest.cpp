@@ -295,7 +295,7 @@ TEST_F(ServiceBlock, ReconfiguresAnExistingService) {
 
   TServiceConfig config;
   ASSERT_TRUE(ReadServiceConfig(name, config));
-  EXPECT_EQ(config.Type, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
+  EXPECT_EQ(config.Type, static_cast<DWORD>(0x110));  // own process, interactive
   EXPECT_EQ(config.StartType, static_cast<DWORD>(SERVICE_DISABLED));
   EXPECT_EQ(config.ErrorControl, static_cast<DWORD>(SERVICE_ERROR_SEVERE));
   EXPECT_EQ(config.BinaryPath, "\"" + dir.Path() + "TestService.exe\" -x");
@@ -333,25 +333,43 @@ TEST_F(ServiceBlock, UnquotedPathWithABlankIsQuotedAndStarts) {
   EXPECT_FALSE(ServiceExists(name));
 }
 
+// A block the manager refuses (service type 0 from a misspelt name) fails with the error,
+// both when it would create the service and when it would change an existing one.
 TEST_F(ServiceBlock, RefusedBlockRaisesTheErrorAfterTheRetries) {
   f.FServiceRetryDelay = 0;  // the 51 attempts without their ten seconds of waiting
-  const std::string name = cleanup.NewName("refused");
-  TStringList lines = Script(name, Tail({
-                                        "DisplayName=Refused",
-                                        "DesiredAccess=SERVICE_ALL_ACCESS",
-                                        "ServiceType=SERVICE_WIN32_OWN_PROCES",  // misspelt: 0
-                                        "StartType=SERVICE_DEMAND_START",
-                                        "ErrorControl=SERVICE_ERROR_NORMAL",
-                                        "Binary=(ApplicationDir)TestService.exe",
-                                    }));
+  auto block = [](const std::string& type) {
+    return Tail({
+        "DisplayName=Refused",
+        "DesiredAccess=SERVICE_ALL_ACCESS",
+        "ServiceType=" + type,
+        "StartType=SERVICE_DEMAND_START",
+        "ErrorControl=SERVICE_ERROR_NORMAL",
+        "Binary=(ApplicationDir)TestService.exe",
+    });
+  };
+  auto expectRefused = [&](const std::string& name) {
+    TStringList lines = Script(name, block("SERVICE_WIN32_OWN_PROCES"));
+    int32_t index = 2;
+    try {
+      Run(lines, index);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "无法设置服务 \"" + name + "\"！");
+    }
+  };
+
+  const std::string created = cleanup.NewName("refused");
+  expectRefused(created);
+  EXPECT_FALSE(ServiceExists(created));
+
+  const std::string changed = cleanup.NewName("refused-change");
+  TStringList lines = Script(changed, block("SERVICE_WIN32_OWN_PROCESS"));
   int32_t index = 2;
-  try {
-    Run(lines, index);
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "无法设置服务 \"" + name + "\"！");
-  }
-  EXPECT_FALSE(ServiceExists(name));
+  ASSERT_TRUE(Run(lines, index));
+  expectRefused(changed);
+  TServiceConfig config;
+  ASSERT_TRUE(ReadServiceConfig(changed, config));
+  EXPECT_EQ(config.Type, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
 }
 
 // A script that ends inside the block: a missing line among the six that are read is the

@@ -66,8 +66,9 @@ public:
   // at lineIndex (block line n is lines[lineIndex + n]), or reconfigures it when the service
   // manager already knows it. Returns true; raises Exception when every attempt fails, and
   // before any service call when one of the block lines 1 to 6 lies beyond the script.
-  // Leaves lineIndex on the block's last line and FCmdKind, FCmdName and FCmdValue as the
-  // parse of block line 6 made them.
+  // Adds 11 to lineIndex, leaving it on the block's last line (beyond the script's end when
+  // the script stops within the unread lines 7 to 11), and FCmdKind, FCmdName and FCmdValue
+  // as the parse of block line 6 made them.
   bool CreateServiceCmd(TStringList& lines, int32_t& lineIndex);
   // Splits one block line at its first "=" into FCmdName and FCmdValue and returns the
   // number that FCmdValue gives for the group: an integer of 1 or more, else a name of the

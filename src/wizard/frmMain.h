@@ -38,6 +38,14 @@ enum TRegValueType : uint8_t {
   rvExpandText = 5 // "myhex(2):" plain text
 };
 
+// Group of names that a line of a service block is read against.
+enum TServiceGroup : uint8_t {
+  sgAccess = 0,      // desired access (block line 2)
+  sgServiceType = 1, // service type (block line 3)
+  sgStartType = 2,   // start type (block line 4)
+  sgErrorControl = 3 // error control (block line 5)
+};
+
 class TFormInstaller {
 public:
   TFormInstaller();
@@ -59,6 +67,22 @@ public:
   void MakeUninstEntry(const std::string& value, std::string& entry);
   // Writes FUninstList, newest entry first, to FAppDir + "Uninst.log", replacing it.
   void SaveUninstLog();
+
+  // --- Services ---
+  // Creates the service named by FCmdValue from the 11 lines after the CreateService line
+  // at lineIndex (block line n is lines[lineIndex + n]), or reconfigures it when the service
+  // manager already knows it. Returns true; raises Exception when every attempt fails, and
+  // before any service call when one of the block lines 1 to 6 lies beyond the script.
+  // Adds 11 to lineIndex, leaving it on the block's last line (beyond the script's end when
+  // the script stops within the unread lines 7 to 11), and FCmdKind, FCmdName and FCmdValue
+  // as the parse of block line 6 made them.
+  bool CreateServiceCmd(TStringList& lines, int32_t& lineIndex);
+  // Splits one block line at its first "=" into FCmdName and FCmdValue and returns the
+  // number that FCmdValue gives for the group: an integer of 1 or more, else a name of the
+  // group, else 0.
+  int32_t ServiceConstant(const std::string& line, TServiceGroup group);
+  // Wait in milliseconds after each failed service-manager attempt; tests shorten it.
+  uint32_t FServiceRetryDelay = 200;
 
   // --- Folders: every one but FAppDirBare ends with a backslash ---
   std::string FSetupDir;

@@ -120,8 +120,6 @@ TEST(Folders, WindowsAndSystemFolderEndWithBackslash) {
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
-}  // namespace
-
 TEST(Hex, ToInt) {
   const struct {
     std::string text;
@@ -168,3 +166,5 @@ TEST(Hex, ToByteTakesTheFirstTwoCharacters) {
   };
   for (const auto& c : cases) EXPECT_EQ(HexToByte(c.text), c.value) << '"' << c.text << '"';
 }
+
+}  // namespace

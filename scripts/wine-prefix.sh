@@ -18,6 +18,10 @@ create() {
     echo "wine-prefix: creating $WINEPREFIX" >&2
     rm -rf "$WINEPREFIX"
     "$WINELOADER" wineboot -i >/dev/null 2>&1 </dev/null || true
+    # Wine draws the windows' own captions and frames, so they show on a bare X display
+    # (no window manager) as they would on Windows.
+    "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      >/dev/null 2>&1 </dev/null || true
     # A fresh prefix can come up with two service managers; one restart of the server
     # leaves a single one.
     "$WINESERVER" -k >/dev/null 2>&1 || true

@@ -89,6 +89,13 @@ public:
   // Puts a one-line progress text into the status window and shows it.
   void ShowStatus(const std::string& text);
 
+  // --- Uninstall record ---
+  // The uninstall entry of the command parsed last, built from its value (FCmdValue, or
+  // FCmdName for AddRegValue); entry is left as it was for a kind that makes none.
+  void MakeUninstEntry(const std::string& value, std::string& entry);
+  // Writes FUninstList, newest entry first, to FAppDir + "Uninst.log", replacing it.
+  void SaveUninstLog();
+
   // --- Folders: every one but FAppDirBare ends with a backslash ---
   std::string FSetupDir;
   std::string FWindowsDir;

@@ -77,6 +77,13 @@ TEST(Registry, PathRule) {
   ASSERT_TRUE(reg.OpenKey("", false));
   reg.WriteString("here", "x");
   EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, test / "C", "here").bytes, "x\0"s);
+
+  // With no key open it opens the root itself, and closing that leaves the root usable.
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey("", true));
+  EXPECT_TRUE(reg.OpenKey(test / "C", false));  // relative to that key: it is the root
+  reg.CloseKey();
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, test / "C"));
 }
 
 TEST(Registry, OpenWithoutCreateFailsAndChangesNothing) {

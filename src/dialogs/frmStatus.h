@@ -1,0 +1,30 @@
+// frmStatus: the status window, one line of progress text while the installation runs.
+// It repaints itself at once whenever its text changes, because the installation runs on
+// the GUI thread without returning to the message loop.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Form.h"
+#include "Label.h"
+
+class TFormStatus : public TForm {
+public:
+  explicit TFormStatus(HWND owner);
+
+  // Sets the text; when the label then reaches past the window's width, the window grows by
+  // 20 pixels (once per call) and is centred again horizontally.
+  void SetStatus(const std::string& text);
+  std::string Status() const { return LabelStatus->Caption(); }
+
+  std::unique_ptr<TLabel> Label1;
+  std::unique_ptr<TLabel> LabelStatus;
+
+protected:
+  // The user cannot close the window.
+  void FormClose(TCloseAction& action) override;
+};
+
+// The program's one status window; null when none exists.
+extern TFormStatus* FormStatus;

@@ -1,0 +1,28 @@
+// TLabel: a static text on a form or panel. With AutoSize the label takes the size of its
+// text in its font each time the caption changes.
+#pragma once
+
+#include "Control.h"
+
+enum TAlignment { taLeftJustify, taRightJustify };
+
+struct TLabelOptions {
+  bool autoSize = true;
+  bool wordWrap = false;
+  TAlignment alignment = taLeftJustify;
+  bool showAccelChar = true;  // "&" underlines the next character
+};
+
+class TLabel : public TControl {
+public:
+  TLabel(HWND parent, const TFont& font, int left, int top, int width, int height,
+         TLabelOptions options = TLabelOptions());
+
+  void SetCaption(const std::string& text) override;
+  bool AutoSize() const { return options_.autoSize; }
+
+private:
+  void AdjustSize();
+  const TFont& font_;
+  TLabelOptions options_;
+};

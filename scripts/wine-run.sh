@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
-build=$1; shift
+build=$(cd "$1" && pwd); shift
 wine_env "$build"
 if [ ! -f "$WINEPREFIX/.ready" ]; then
   "$here/wine-prefix.sh" "$build"

@@ -1,3 +1,5 @@
 #include "frmMain.h"
 
-TFormInstaller::TFormInstaller() = default;
+#include "InstCodes.h"
+
+TFormInstaller::TFormInstaller() : FPlatformId(GetPlatformId()) {}

@@ -14,6 +14,7 @@
 #include "StringList.h"
 
 class TRegistry;
+struct TScriptRun;
 
 // Kind of a script command line (the keyword before its first "=").
 enum TCommandKind : uint8_t {
@@ -93,6 +94,11 @@ public:
   // on its own (a lead byte of a double-byte code page) is kept as it is.
   void WriteExpandValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
 
+  // --- Script executor ---
+  // Carries out Resource\Setup.inf from its first line to its last. Returns true whenever
+  // it returns; every failure raises an error carrying its message.
+  bool RunScript();
+
   // --- Status window ---
   // Puts a one-line progress text into the status window and shows it.
   void ShowStatus(const std::string& text);
@@ -140,7 +146,16 @@ public:
   std::string FRegKeyPath;   // its key path, not folded
   std::string FTextFileName; // file of the text-file commands, not folded
 
+  // Platform family of the running system (1 Windows 9x, 2 NT, 0 unknown), read when the
+  // object is made.
+  int FPlatformId;
+
   // --- Executor state ---
   std::string FSourceDir;    // source folder of file copies, with a trailing backslash
   TStringList FUninstList;   // uninstall entries in the order of creation
+
+private:
+  void ExecuteCommand(TScriptRun& run, const std::string& line);
+  void CopyScriptFile(TScriptRun& run);
+  void AddRegValue(TScriptRun& run);
 };

@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "FileUtils.h"
 #include "TempDir.h"
+#include "TestServices.h"
 #include "frmMain.h"
 #include "frmStatus.h"
 
@@ -36,6 +37,9 @@ RawValue ReadRaw(HKEY root, const std::string& key, const std::string& name) {
   RegCloseKey(h);
   return v;
 }
+
+// The child's result goes back through its uninstall record.
+void SaveUninstLogTo(TFormInstaller& installer) { installer.SaveUninstLog(); }
 
 std::string Dword(uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); }
 
@@ -268,6 +272,112 @@ TEST_F(Executor, ServiceBlockOnTheWindows9xFamilyIsReadAsOrdinaryLines) {
   EXPECT_EQ(Run(), "");
   EXPECT_TRUE(DirectoryExists(f.FAppDir + "fromblock"));
   EXPECT_EQ(f.FUninstList.Lines, Lines{"CreateDir=" + f.FAppDir + "fromblock"});
+}
+
+TEST_F(Executor, ServiceCreatedThenReconfiguredByASecondRun) {
+  f.FPlatformId = 2;
+  TTestServiceCleanup services;
+  const std::string name = services.NewName("Run");
+  auto block = [&](const std::string& display, const std::string& start,
+                   const std::string& sixth) {
+    return Lines{"CreateDir=(ApplicationDir)before", "CreateService=" + name,
+                 "DisplayName=" + display, "DesiredAccess=SERVICE_ALL_ACCESS",
+                 "ServiceType=SERVICE_WIN32_OWN_PROCESS", "StartType=" + start,
+                 "ErrorControl=SERVICE_ERROR_NORMAL", sixth, "", "; 8", "9", "10", "11",
+                 "CreateDir=(ApplicationDir)after"};
+  };
+  const std::string exe = TestServiceProgram();
+  Script(block("First", "SERVICE_DEMAND_START", "BinaryPathName=" + exe));
+  EXPECT_EQ(Run(), "");
+  TServiceConfig config;
+  ASSERT_TRUE(ReadServiceConfig(name, config));
+  EXPECT_EQ(config.DisplayName, "First");
+  EXPECT_EQ(config.StartType, static_cast<DWORD>(SERVICE_DEMAND_START));
+  EXPECT_EQ(config.Type, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+  // The block's lines are not commands; its sixth line's kind (none here) records nothing.
+  EXPECT_EQ(f.FUninstList.Lines, (Lines{"CreateDir=" + f.FAppDir + "before",
+                                        "CreateDir=" + f.FAppDir + "after"}));
+
+  // A sixth line whose name is a keyword makes the record step repeat the entry it holds.
+  Script(block("Second", "SERVICE_DISABLED", "CreateFile=" + exe));
+  EXPECT_EQ(Run(), "");
+  ASSERT_TRUE(ReadServiceConfig(name, config));
+  EXPECT_EQ(config.DisplayName, "Second");
+  EXPECT_EQ(config.StartType, static_cast<DWORD>(SERVICE_DISABLED));
+  EXPECT_EQ(config.BinaryPath, exe);
+  EXPECT_EQ(f.FUninstList.Lines, (Lines{"CreateDir=" + f.FAppDir + "before",
+                                        "CreateDir=" + f.FAppDir + "before",
+                                        "CreateDir=" + f.FAppDir + "after"}));
+}
+
+TEST_F(Executor, ScriptCutOffInsideABlockOrAValue) {
+  f.FPlatformId = 2;
+  TTestServiceCleanup services;
+  Script({"CreateDir=(ApplicationDir)first", "CreateService=" + services.NewName("Cut"),
+          "DisplayName=x", "DesiredAccess=1"});
+  EXPECT_NE(Run(), "");
+  EXPECT_EQ(f.FUninstList.Lines, Lines{"CreateDir=" + f.FAppDir + "first"});
+
+  Script({"CreateRegKey=HKEY_CURRENT_USER\\" + regKey, "AddRegValue=B=hex:01,02,\\",
+          "03,\\"});
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, regKey, "B").bytes, "\x01\x02\x03");
+}
+
+// Runs in a child process that Wine reports as the Windows 9x family (see below).
+TEST_F(Executor, ChildOfTheWindows9xFamily) {
+  char folder[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA("SETUP_TEST_9X_DIR", folder, MAX_PATH)) GTEST_SKIP();
+  TFormInstaller child;
+  ASSERT_EQ(child.FPlatformId, 1);
+  child.FSetupDir = folder;
+  child.FAppDir = std::string(folder) + "app\\";
+  child.FAppDirBare = std::string(folder) + "app";
+  child.RunScript();
+  SaveUninstLogTo(child);
+}
+
+TEST_F(Executor, PlatformConditionOnTheWindows9xFamily) {
+  // Wine reports the 9x family to a program whose AppDefaults version is win98; a child
+  // process of this test program runs the script under that setting.
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string exeName = ExtractFileName(self);
+  const std::string appDefaults = "Software\\Wine\\AppDefaults\\" + exeName;
+  HKEY h;
+  RegCreateKeyExA(HKEY_CURRENT_USER, appDefaults.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                  nullptr, &h, nullptr);
+  RegSetValueExA(h, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+  RegCloseKey(h);
+
+  TTestServiceCleanup services;
+  const std::string service = services.NewName("Nine");
+  Script({"Platform=<Windows2000>", "CreateRegKey=HKEY_CURRENT_USER\\" + regKey,
+          "Platform=<Windows98>", "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\\nine",
+          "CreateService=" + service, "DisplayName=x", "DesiredAccess=1", "ServiceType=16",
+          "StartType=3", "ErrorControl=1", "CreateDir=(ApplicationDir)block6", "", "", "",
+          "", ""});
+  SetEnvironmentVariableA("SETUP_TEST_9X_DIR", dir.Path().c_str());
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::string command = "\"" + std::string(self) +
+                        "\" --gtest_filter=Executor.ChildOfTheWindows9xFamily";
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  SetEnvironmentVariableA("SETUP_TEST_9X_DIR", nullptr);
+  RegDeleteKeyA(HKEY_CURRENT_USER, appDefaults.c_str());
+
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ReadBytes(dir / "app\\Uninst.log"),
+            "CreateDir=" + f.FAppDir + "block6\r\n"
+            "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\\nine\r\n");
+  EXPECT_FALSE(ServiceExists(service));
 }
 
 TEST_F(Executor, ValueUnderTheLastCreateRegKeysRoot) {

@@ -9,6 +9,7 @@
 #include "ComPtr.h"
 #include "FileUtils.h"
 #include "InstCodes.h"
+#include "Registry.h"
 #include "RegTestKey.h"
 #include "TempDir.h"
 #include "frmMain.h"
@@ -254,6 +255,19 @@ TEST_F(Shortcuts, FileThatCannotBeMadeIsStillRecorded) {
     EXPECT_TRUE(ComIsFree()) << "OLE left initialised";
   }
   EXPECT_FALSE(DirectoryExists(dir / "Missing"));
+}
+
+TEST_F(Shortcuts, ShellFolderOfAnotherTypeRaisesTheRegistryError) {
+  WriteRaw(HKEY_CURRENT_USER, kShellFolders, "Programs", REG_DWORD, std::string(4, '\1'));
+  try {
+    f.CreateShortcut("(ApplicationDir)app.exe", "Demo.lnk", sfProgramGroup, "Demo");
+    FAIL() << "no error";
+  } catch (const ERegistryException& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for 'Programs'");
+  }
+  EXPECT_EQ(status.Status(), "建立快捷方式...");
+  EXPECT_TRUE(f.FUninstList.Lines.empty());
+  EXPECT_TRUE(ComIsFree());
 }
 
 // The shell link class registered with a library that does not exist, for one test.

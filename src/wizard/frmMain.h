@@ -51,6 +51,12 @@ enum TServiceGroup : uint8_t {
   sgErrorControl = 3 // error control (block line 5)
 };
 
+// Shell folder that a shortcut goes into.
+enum TShortcutFolder : uint8_t {
+  sfProgramGroup = 0, // the user's program menu ("Programs")
+  sfDesktop = 1       // the user's desktop ("Desktop")
+};
+
 class TFormInstaller {
 public:
   TFormInstaller();
@@ -125,6 +131,17 @@ public:
   int32_t ServiceConstant(const std::string& line, TServiceGroup group);
   // Wait in milliseconds after each failed service-manager attempt; tests shorten it.
   uint32_t FServiceRetryDelay = 200;
+
+  // --- Shortcuts ---
+  // Makes the shell link folderKind's base folder (+ subFolder) + fileName pointing at
+  // target, whose "(ApplicationDir)" in any case becomes FAppDir; its working directory is
+  // the target's folder part. Does nothing for an empty target. The base folder comes from
+  // HKCU's Shell Folders key ("\" when unknown); a missing subFolder is created with its
+  // parents. Appends "CreateFolder_PM=" folder (only with a subFolder) and "CreateFile_PM="
+  // path to FUninstList whether or not the folder and file came into being. Raises the
+  // platform's error when the link object or one of its interfaces is not available.
+  void CreateShortcut(const std::string& target, const std::string& fileName,
+                      TShortcutFolder folderKind, const std::string& subFolder);
 
   // --- Folders: every one but FAppDirBare ends with a backslash ---
   std::string FSetupDir;

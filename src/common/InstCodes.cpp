@@ -100,3 +100,30 @@ int GetPlatformId() {
   if (!GetVersionExA(&info)) return 0;
   return static_cast<int>(info.dwPlatformId);
 }
+
+namespace {
+
+// Value of one hex digit, -1 for any other character.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int32_t HexToInt(const std::string& text) {
+  // Unsigned arithmetic: digits shifted out at the top are dropped, without overflow.
+  uint32_t value = 0;
+  for (char c : text) {
+    int digit = HexDigit(c);
+    if (digit >= 0) value = (value << 4) | static_cast<uint32_t>(digit);
+  }
+  return static_cast<int32_t>(value);
+}
+
+uint8_t HexToByte(const std::string& text) {
+  if (text.size() < 2) return 0;
+  return static_cast<uint8_t>(HexToInt(text.substr(0, 2)));
+}

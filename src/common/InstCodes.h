@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+class TRegistry;
 
 // --- Double-byte awareness -------------------------------------------------------------
 // Under a double-byte code page (936), a byte such as "\" (0x5C) can be the second byte of a
@@ -53,3 +56,40 @@ std::string GetSystemDir();
 // The platform family from the system's version query: 1 Windows 9x, 2 NT, 0 when the query
 // fails.
 int GetPlatformId();
+
+// --- Hex digits ---
+// A hex digit is "0"-"9", "A"-"F" or "a"-"f". Both functions accept any text: a character
+// that is not a hex digit (a blank too) is passed over, so the value is that of the hex
+// digits the text holds, in their order.
+
+// The hexadecimal value of the text's digits as a 32-bit number; 0 for a text without any.
+// Of more than eight digits only the last eight count (the value is taken modulo 2^32), so
+// the low 8 bits are always the value of the last two digits. "ffffffff" gives -1.
+int32_t HexToInt(const std::string& text);
+
+// One byte from the text's first two characters, the first being the high digit (HexToInt of
+// those two); characters after the second are ignored. Fewer than two characters give 0.
+uint8_t HexToByte(const std::string& text);
+
+// --- Registry roots and shared-DLL counters ---
+
+// The root selected for a name that is none of the five known ones: a number in the range of
+// the predefined key handles that names none of them.
+constexpr uint32_t kUnknownRootKey = 0x80000999;
+
+// Closes the object's open key and selects the root named exactly (case counts, nothing is
+// trimmed) "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS" or
+// "HKEY_CURRENT_CONFIG"; any other name selects kUnknownRootKey, under which every open and
+// create fails. True when the name is known.
+bool SetRootKeyByName(TRegistry& reg, const std::string& name);
+
+// Usage counters of shared files: one REG_DWORD per file under HKEY_LOCAL_MACHINE's
+// "SOFTWARE\Microsoft\Windows\CurrentVersion\SharedDLLs", named by the path exactly as
+// given. Both leave HKEY_LOCAL_MACHINE selected and no key open, and open the counter key with
+// may-create. A key that cannot be opened is silent: reading gives 0, writing does nothing.
+
+// The stored count, 0 when there is none. Raises the registry error for a value that is no
+// number of 4 bytes.
+int32_t GetSharedDllCount(TRegistry& reg, const std::string& fileName);
+// Stores the count, replacing any value of that name; 0 is stored as the value 0.
+void SetSharedDllCount(TRegistry& reg, const std::string& fileName, int32_t count);

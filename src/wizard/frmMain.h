@@ -6,10 +6,14 @@
 // and calls ParseScriptLine and the rest directly, then reads the fields.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "StringList.h"
+
+class TRegistry;
 
 // Kind of a script command line (the keyword before its first "=").
 enum TCommandKind : uint8_t {
@@ -48,6 +52,38 @@ public:
   // Turns one command line into FCmdKind and its prepared operands: placeholders replaced,
   // keyword-specific preparation, doubled backslashes folded in FCmdValue.
   void ParseScriptLine(const std::string& line);
+
+  // --- Registry values ---
+  // AddRegValue's value texts turned into registry data. A hex byte list is tokens separated
+  // by ","; a list ending with ",\" goes on with the next line of the script. All bytes of
+  // one value are collected in one buffer of kHexBufferSize bytes.
+  static constexpr size_t kHexBufferSize = 1025;
+  using THexBuffer = std::array<uint8_t, kHexBufferSize>;
+
+  // Decodes the list text into dest, which has room for room bytes, and returns the number of
+  // bytes stored; text is consumed (empty afterwards). A ",\" at its end is dropped first.
+  // rvExpandHex: a token of exactly "00" stores nothing, any other HexToByte of the token;
+  // every other type: the low 8 bits of HexToInt of the token. An empty token before or
+  // between commas gives the byte 0; a "," at the very end gives no token. Raises
+  // ERegistryException "Failed to set data for '<FCmdName>'" when the bytes would not fit;
+  // nothing is stored beyond room.
+  size_t ParseHexList(std::string& text, uint8_t* dest, size_t room);
+
+  // Reads the hex list of the value in FCmdValue into buffer and returns its number of bytes.
+  // lineIndex designates the AddRegValue line; while the line just decoded ends with ",\"
+  // and the script has a further line, the index moves onto it and that line, trimmed and
+  // otherwise as it stands, is decoded next (through FCmdValue). The index is left on the
+  // last line consumed. Raises as ParseHexList when the value exceeds the buffer.
+  size_t ReadHexValue(const TStringList& lines, int32_t& lineIndex, THexBuffer& buffer);
+
+  // Writes FCmdName as REG_BINARY with exactly the bytes of the (possibly continued) list.
+  void WriteBinaryValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
+
+  // Writes FCmdName as REG_EXPAND_SZ. rvExpandText: FCmdValue unchanged, the index stays.
+  // Otherwise (rvExpandHex): the bytes of the list, every byte converted on its own through
+  // the ANSI code page; a byte 0 stays a NUL inside the text, and a byte that is no character
+  // on its own (a lead byte of a double-byte code page) is kept as it is.
+  void WriteExpandValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
 
   // --- Status window ---
   // Puts a one-line progress text into the status window and shows it.

@@ -120,4 +120,51 @@ TEST(Folders, WindowsAndSystemFolderEndWithBackslash) {
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
+TEST(Hex, ToInt) {
+  const struct {
+    std::string text;
+    int32_t value;
+  } cases[] = {
+      {"", 0},
+      {"0000000a", 10},
+      {"A", 10},
+      {"a", 10},
+      {"7fffffff", 0x7fffffff},
+      {"ffffffff", -1},
+      {"FFFFFFFF", -1},
+      {"80000000", INT32_MIN},
+      {"123", 0x123},
+      // More than eight digits: only the last eight count.
+      {"123456789", 0x23456789},
+      {"ffffffff0", -16},
+      // Characters that are not hex digits are passed over, blanks too.
+      {" 1a ", 0x1a},
+      {"0x1A", 0x1a},
+      {"g", 0},
+      {"-1", 1},
+      {"1 2", 0x12},
+      {"\xd6\xd0" "1", 1},  // a double-byte character holds no digit
+  };
+  for (const auto& c : cases) EXPECT_EQ(HexToInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Hex, ToByteTakesTheFirstTwoCharacters) {
+  const struct {
+    std::string text;
+    int value;
+  } cases[] = {
+      {"41", 0x41},
+      {"fF", 0xff},
+      {"123", 0x12},
+      {"4", 0},
+      {"", 0},
+      {"00", 0},
+      {" 4", 0x04},
+      {"4 ", 0x04},
+      {"zz", 0},
+      {"x41", 0x04},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HexToByte(c.text), c.value) << '"' << c.text << '"';
+}
+
 }  // namespace

@@ -120,6 +120,9 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
       result = 0;
       return true;
     }
+    case WM_GETFONT:
+      result = reinterpret_cast<LRESULT>(font_->Handle());
+      return true;
     case DM_GETDEFID:
       if (defaultButton_ == nullptr) return false;
       result = MAKELRESULT(GetDlgCtrlID(defaultButton_->Handle()), DC_HASDEFID);

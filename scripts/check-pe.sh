@@ -9,7 +9,7 @@ case $desc in
   "PE32 executable (GUI) Intel 80386"*) echo "check-pe: $desc" ;;
   *) echo "check-pe: not a PE32 i386 GUI executable: $desc" >&2; exit 1 ;;
 esac
-system='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|msvcrt|shlwapi|uuid|version|winmm|ws2_32)\.dll$'
+system='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|imm32|msvcrt|shlwapi|uuid|version|winmm|ws2_32)\.dll$'
 dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 [ -n "$dlls" ] || { echo "check-pe: no imports found" >&2; exit 1; }
 bad=$(printf '%s\n' "$dlls" | grep -v -E "$system" || true)

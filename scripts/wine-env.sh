@@ -1,8 +1,9 @@
 # Sourced by the Wine scripts: the environment every Windows program of a build tree runs in.
-# $1: the build tree. Sets WINEPREFIX inside it and picks the loader for the tree's architecture.
+# $1: the build tree. Sets WINEPREFIX inside it (SETUP_WINEPREFIX, an absolute path, names
+# another one) and picks the loader for the tree's architecture.
 wine_env() {
   local build=$1
-  export WINEPREFIX="$build/wineprefix"
+  export WINEPREFIX="${SETUP_WINEPREFIX:-$build/wineprefix}"
   export WINEDEBUG=-all
   # No Mono or Gecko installer dialog when the prefix is created.
   export WINEDLLOVERRIDES="mscoree=;mshtml="

@@ -8,26 +8,35 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd); action=${2:-create}
 wine_env "$build"
 
+# Raised whenever the settings below change, so that older prefixes are made anew.
+version=2
+ready() { [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" = "$version" ]; }
+
 create() {
-  [ -f "$WINEPREFIX/.ready" ] && return 0
-  mkdir -p "$build"
+  ready && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
   # Several test programs may ask at once; one creates, the others wait for it.
-  exec 9>"$build/.wineprefix.lock"
+  exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -f "$WINEPREFIX/.ready" ]; then
+  if ! ready; then
     echo "wine-prefix: creating $WINEPREFIX" >&2
+    "$WINESERVER" -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
     "$WINELOADER" wineboot -i >/dev/null 2>&1 </dev/null || true
     # Wine draws the windows' own captions and frames, so they show on a bare X display
     # (no window manager) as they would on Windows.
     "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
       >/dev/null 2>&1 </dev/null || true
+    # Caption text in white, as Windows has it (Wine's own scheme has black): forms that
+    # paint a band in the caption-text colour (clCaptionText) then show dark text on white.
+    "$WINELOADER" reg add 'HKCU\Control Panel\Colors' /v TitleText /d '255 255 255' /f \
+      >/dev/null 2>&1 </dev/null || true
     # A fresh prefix can come up with two service managers; one restart of the server
     # leaves a single one.
     "$WINESERVER" -k >/dev/null 2>&1 || true
     "$WINESERVER" -w >/dev/null 2>&1 || true
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-prefix: wineboot failed" >&2; exit 1; }
-    touch "$WINEPREFIX/.ready"
+    echo "$version" >"$WINEPREFIX/.ready"
   fi
   flock -u 9
 }

@@ -6,9 +6,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
 build=$(cd "$1" && pwd); shift
 wine_env "$build"
-if [ ! -f "$WINEPREFIX/.ready" ]; then
-  "$here/wine-prefix.sh" "$build"
-fi
+"$here/wine-prefix.sh" "$build"
 # The program's output goes through files: Wine's helper processes (services.exe and the
 # like) that the program starts inherit its standard handles and outlive it, and a caller
 # reading a pipe (CTest) would wait for them forever.

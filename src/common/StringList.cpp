@@ -73,7 +73,7 @@ std::string TStringList::Text() const {
   return out;
 }
 
-void TStringList::LoadFromFile(const std::string& fileName) {
+std::string LoadFileText(const std::string& fileName) {
   FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) RaiseOpenError(fileName, GetLastError());
@@ -92,8 +92,10 @@ void TStringList::LoadFromFile(const std::string& fileName) {
     done += got;
   }
   data.resize(done);
-  SetText(data);
+  return data;
 }
+
+void TStringList::LoadFromFile(const std::string& fileName) { SetText(LoadFileText(fileName)); }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
   const std::string content = Text();

@@ -29,5 +29,8 @@ public:
   void SaveToFile(const std::string& fileName) const;
 };
 
+// The whole content of a file, byte for byte. Raises EFOpenError as LoadFromFile does.
+std::string LoadFileText(const std::string& fileName);
+
 // The full path of a file name, as the file layer's messages show it.
 std::string ExpandFileName(const std::string& fileName);

@@ -1,8 +1,10 @@
 #include "Application.h"
 
-#include <windows.h>
+#include <commctrl.h>
 
 #include <stdexcept>
+
+#include "Form.h"
 
 namespace Application {
 namespace {
@@ -10,7 +12,22 @@ ExceptionHandler& Handler() {
   static ExceptionHandler handler;
   return handler;
 }
+TForm* gMainForm = nullptr;
 }  // namespace
+
+void Initialize() {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+}
+
+std::string ExeName() {
+  char buffer[MAX_PATH * 2];
+  DWORD len = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  return std::string(buffer, len < sizeof buffer ? len : 0);
+}
+
+void SetMainForm(TForm* form) { gMainForm = form; }
+TForm* MainForm() { return gMainForm; }
 
 void SetOnException(ExceptionHandler handler) { Handler() = std::move(handler); }
 
@@ -22,7 +39,7 @@ void HandleException() {
       if (Handler()) {
         Handler()(e);
       } else {
-        MessageBoxA(nullptr, e.what(), "Error", MB_OK | MB_ICONERROR);
+        MessageBoxA(nullptr, e.what(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
       }
     } catch (...) {
       const std::runtime_error unknown("Unknown error");
@@ -33,12 +50,18 @@ void HandleException() {
   }
 }
 
+void DispatchOne(MSG& msg) {
+  if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+    TForm* form = TForm::FormOf(msg.hwnd);
+    if (form != nullptr && IsDialogMessageA(form->Handle(), &msg)) return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
 int Run() {
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchOne(msg);
   return static_cast<int>(msg.wParam);
 }
 

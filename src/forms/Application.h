@@ -1,13 +1,28 @@
-// The application: its message loop and the one handler that every error leaving an event
-// handler reaches.
+// The application: its main form, its message loop and the one handler that every error
+// leaving an event handler reaches.
 #pragma once
+
+#include <windows.h>
 
 #include <exception>
 #include <functional>
+#include <string>
+
+class TForm;
 
 namespace Application {
 
 using ExceptionHandler = std::function<void(const std::exception& error)>;
+
+// Registers the common control classes the forms use (tree view).
+void Initialize();
+
+// The full file name of the running program.
+std::string ExeName();
+
+// The form whose closing ends the message loop (null: none).
+void SetMainForm(TForm* form);
+TForm* MainForm();
 
 // Installs the application-wide handler (none: errors are shown in a plain error box).
 void SetOnException(ExceptionHandler handler);
@@ -15,6 +30,10 @@ void SetOnException(ExceptionHandler handler);
 // Called inside a catch block at a callback boundary: hands the current exception to the
 // handler. Never throws.
 void HandleException();
+
+// Dispatches one message; keyboard messages for a form of this layer first go through the
+// dialog manager, so Tab, the accelerators and Enter (the default button) work.
+void DispatchOne(MSG& msg);
 
 // Runs the message loop until PostQuitMessage; returns its exit code.
 int Run();

@@ -1,12 +1,12 @@
 #include "Control.h"
 
+#include "Application.h"
 #include "Font.h"
 
-TControl::~TControl() {
-  if (handle_ != nullptr && IsWindow(handle_)) DestroyWindow(handle_);
-}
-
 namespace {
+// The window property that holds a window's object.
+const char kObjectProp[] = "TavrickControl";
+
 RECT PlaceInParent(HWND handle) {
   RECT r = {};
   GetWindowRect(handle, &r);
@@ -17,6 +17,108 @@ RECT PlaceInParent(HWND handle) {
   return r;
 }
 }  // namespace
+
+TControl::~TControl() { DestroyHandle(); }
+
+void TControl::DestroyHandle() {
+  if (handle_ == nullptr) return;
+  HWND handle = handle_;
+  handle_ = nullptr;
+  if (IsWindow(handle) && GetPropA(handle, kObjectProp) == this) {
+    RemovePropA(handle, kObjectProp);
+    DestroyWindow(handle);
+  }
+}
+
+TControl* TControl::FromHandle(HWND handle) {
+  if (handle == nullptr) return nullptr;
+  return static_cast<TControl*>(GetPropA(handle, kObjectProp));
+}
+
+void TControl::Attach(HWND handle) {
+  handle_ = handle;
+  if (handle != nullptr) SetPropA(handle, kObjectProp, this);
+}
+
+HWND TControl::CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle,
+                               DWORD style, int left, int top, int width, int height,
+                               HWND parent, HMENU menuOrId) {
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  if (!GetClassInfoExA(ProgramInstance(), className, &wc)) {
+    wc = WNDCLASSEXA{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &TControl::OwnWindowProc;
+    wc.hInstance = ProgramInstance();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);
+  }
+  HWND hwnd = CreateWindowExA(exStyle, className, "", style, left, top, width, height, parent,
+                              menuOrId, ProgramInstance(), this);
+  Attach(hwnd);
+  return hwnd;
+}
+
+bool TControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool TControl::HandleNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+HBRUSH TControl::CtlColor(HDC) { return nullptr; }
+
+LRESULT CALLBACK TControl::OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* control = static_cast<TControl*>(create->lpCreateParams);
+    if (control != nullptr) {
+      control->handle_ = hwnd;
+      SetPropA(hwnd, kObjectProp, control);
+    }
+  }
+  TControl* control = FromHandle(hwnd);
+  if (msg == WM_NCDESTROY) RemovePropA(hwnd, kObjectProp);
+  if (control != nullptr) {
+    // No exception may unwind through the system's frames.
+    try {
+      LRESULT result = 0;
+      if (control->HandleMessage(msg, wParam, lParam, result)) return result;
+    } catch (...) {
+      Application::HandleException();
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                    HBRUSH parentBrush, COLORREF parentColor) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY: {
+      HWND child = msg == WM_COMMAND ? reinterpret_cast<HWND>(lParam)
+                                     : reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
+      // WM_COMMAND without a control (menus, the dialog manager's IDOK and IDCANCEL
+      // for Enter and Escape) has nobody to go to.
+      TControl* control = TControl::FromHandle(child);
+      return control != nullptr && control->HandleNotify(msg, wParam, lParam, result);
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam));
+      HBRUSH brush = control != nullptr ? control->CtlColor(dc) : nullptr;
+      if (brush == nullptr) {
+        if (parentBrush == nullptr) return false;
+        SetBkColor(dc, parentColor);
+        brush = parentBrush;
+      }
+      result = reinterpret_cast<LRESULT>(brush);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 int TControl::Left() const { return PlaceInParent(handle_).left; }
 int TControl::Top() const { return PlaceInParent(handle_).top; }
@@ -61,3 +163,8 @@ void TControl::Repaint() {
 }
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
+
+HMENU NewControlId() {
+  static UINT_PTR next = 100;
+  return reinterpret_cast<HMENU>(next++);
+}

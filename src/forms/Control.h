@@ -1,5 +1,7 @@
 // TControl: what every window of the control layer shares: its handle, place and size,
-// caption, visibility, enabled state and font.
+// caption, visibility, enabled state and font. The object of a window is found from its
+// handle (FromHandle), so a parent can hand the notifications of a child (WM_COMMAND,
+// WM_NOTIFY, WM_CTLCOLOR...) to the child's object.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,9 @@ public:
   TControl& operator=(const TControl&) = delete;
 
   HWND Handle() const { return handle_; }
+
+  // The object of a window made by this layer; null for any other window.
+  static TControl* FromHandle(HWND handle);
 
   // Place and outer size in pixels, relative to the parent's client area (to the screen
   // for a form).
@@ -39,12 +44,47 @@ public:
   // Paints the control now, without waiting for the message loop.
   void Repaint();
 
+  // A notification that this control sent to its parent (WM_COMMAND with the control's
+  // handle, WM_NOTIFY from the control), handed back by the parent. True when handled.
+  virtual bool HandleNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // The background of this control for a WM_CTLCOLOR... request: a brush, or null when the
+  // control takes its parent's colour (labels, check boxes).
+  virtual HBRUSH CtlColor(HDC dc);
+
 protected:
   TControl() = default;
   // Takes ownership of a window made by a derived class; it is destroyed with the object.
-  void Attach(HWND handle) { handle_ = handle; }
+  void Attach(HWND handle);
+  // Destroys the window now and detaches it, so that no message reaches an object that is
+  // being destroyed. Derived forms call it first in their destructors.
+  void DestroyHandle();
+
+  // Creates a window of one of this layer's own classes (registered on first use with the
+  // given background); its messages go to HandleMessage, which sees the object attached
+  // from the first message on (WM_NCCREATE).
+  HWND CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle, DWORD style,
+                       int left, int top, int width, int height, HWND parent, HMENU menuOrId);
+  // A message for a window of this layer's own classes; return true when handled, with
+  // result set. An exception thrown here stops at the window procedure and goes to the
+  // application's handler.
+  virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
   HWND handle_ = nullptr;
+
+private:
+  static LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
+
+// Hands the child notifications and colour requests among a parent's messages to the
+// child's object. Not handled colour requests get the parent's brush and colour. True when
+// the message was one of them and was handled.
+bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                    HBRUSH parentBrush, COLORREF parentColor);
 
 // The instance handle of the running program, for creating windows.
 HINSTANCE ProgramInstance();
+
+// A fresh identifier for a child control (GetDlgItem finds the default button by it).
+// Identifiers start above IDOK and IDCANCEL, so Enter and Escape never reach a control by
+// the dialog manager's fixed identifiers.
+HMENU NewControlId();

@@ -1,44 +1,39 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "Button.h"
 #include "Screen.h"
 
 namespace {
-
 const char kFormClass[] = "TavrickForm";
-
-void RegisterFormClass(WNDPROC proc) {
-  WNDCLASSEXA wc = {};
-  wc.cbSize = sizeof wc;
-  if (GetClassInfoExA(ProgramInstance(), kFormClass, &wc)) return;
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = ProgramInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kFormClass;
-  RegisterClassExA(&wc);
-}
-
 }  // namespace
 
-TForm::TForm(HWND owner, int clientWidth, int clientHeight, TBorderStyle border)
-    : font_(new TFont(kDefaultFontName, kDefaultFontHeight)) {
-  RegisterFormClass(&TForm::WndProc);
-  // Neither border has a system menu or a close box.
+TForm::TForm() : font_(new TFont(kDefaultFontName, kDefaultFontHeight)) {}
+
+TForm::TForm(HWND owner, int clientWidth, int clientHeight, TBorderStyle border,
+             bool systemMenu)
+    : TForm() {
+  CreateHandle(owner, clientWidth, clientHeight, border, systemMenu);
+}
+
+TForm::~TForm() { DestroyHandle(); }
+
+void TForm::CreateHandle(HWND owner, int clientWidth, int clientHeight, TBorderStyle border,
+                         bool systemMenu) {
   DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-  DWORD exStyle = border == bsDialog ? WS_EX_DLGMODALFRAME : 0;
+  if (systemMenu) style |= WS_SYSMENU;
+  DWORD exStyle = WS_EX_CONTROLPARENT | (border == bsDialog ? WS_EX_DLGMODALFRAME : 0);
   RECT r = {0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
-  HWND hwnd = CreateWindowExA(exStyle, kFormClass, "", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              r.right - r.left, r.bottom - r.top, owner, nullptr,
-                              ProgramInstance(), this);
-  Attach(hwnd);
+  CreateOwnWindow(kFormClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), exStyle, style,
+                  CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, owner,
+                  nullptr);
   SetFont(*font_);
 }
 
-TForm::~TForm() {
-  if (handle_ != nullptr) SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+TForm* TForm::FormOf(HWND handle) {
+  HWND top = handle != nullptr ? GetAncestor(handle, GA_ROOT) : nullptr;
+  return dynamic_cast<TForm*>(FromHandle(top));
 }
 
 void TForm::Show() {
@@ -55,6 +50,39 @@ void TForm::Show() {
 
 void TForm::Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }
 
+int TForm::ShowModal() {
+  HWND owner = GetWindow(handle_, GW_OWNER);
+  // The owner comes back enabled also when the loop is left by an error.
+  struct OwnerLock {
+    HWND owner;
+    explicit OwnerLock(HWND o) : owner(o) {
+      if (owner != nullptr) EnableWindow(owner, FALSE);
+    }
+    ~OwnerLock() {
+      if (owner != nullptr) EnableWindow(owner, TRUE);
+    }
+  } lock(owner);
+  modal_ = true;
+  modalResult_ = mrNone;
+  Show();
+  while (modalResult_ == mrNone) {
+    MSG msg;
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      // WM_QUIT ends the modal loop; the application's loop sees it again.
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      modalResult_ = mrCancel;
+      break;
+    }
+    Application::DispatchOne(msg);
+  }
+  modal_ = false;
+  // Enable the owner before hiding, so the activation goes back to it.
+  if (owner != nullptr) EnableWindow(owner, TRUE);
+  Hide();
+  return modalResult_;
+}
+
 int TForm::ClientWidth() const {
   RECT r = {};
   GetClientRect(handle_, &r);
@@ -69,40 +97,58 @@ int TForm::ClientHeight() const {
 
 void TForm::FormClose(TCloseAction& action) { action = caHide; }
 
-bool TForm::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
-  if (msg == WM_CLOSE) {
-    TCloseAction action = caHide;
-    FormClose(action);
-    if (action == caHide || action == caFree) Hide();
-    if (action == caMinimize) ShowWindow(handle_, SW_MINIMIZE);
-    result = 0;
+bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (ForwardToChild(msg, wParam, lParam, result, GetSysColorBrush(COLOR_BTNFACE),
+                     GetSysColor(COLOR_BTNFACE))) {
     return true;
   }
-  if (msg == WM_SETCURSOR && ScreenCursor() != crDefault) {
-    // The program's busy cursor wins over the class's arrow while work runs.
-    SetScreenCursor(ScreenCursor());
-    result = TRUE;
-    return true;
-  }
-  return false;
-}
-
-LRESULT CALLBACK TForm::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (form != nullptr) {
-    if (form->handle_ == nullptr) form->handle_ = hwnd;
-    // No exception may unwind through the system's frames.
-    try {
-      LRESULT result = 0;
-      if (form->HandleMessage(msg, wParam, lParam, result)) return result;
-    } catch (...) {
-      Application::HandleException();
-      return 0;
+  switch (msg) {
+    case WM_CLOSE: {
+      TCloseAction action = caHide;
+      FormClose(action);
+      if (action == caNone) {
+        result = 0;
+        return true;
+      }
+      if (modal_) {
+        // Closing a modal form cancels it; the modal loop hides it.
+        modalResult_ = mrCancel;
+      } else if (action == caMinimize) {
+        ShowWindow(handle_, SW_MINIMIZE);
+      } else {
+        Hide();
+        if (Application::MainForm() == this) PostQuitMessage(0);
+      }
+      result = 0;
+      return true;
     }
+    case WM_GETFONT:
+      result = reinterpret_cast<LRESULT>(font_->Handle());
+      return true;
+    case DM_GETDEFID:
+      if (defaultButton_ == nullptr) return false;
+      result = MAKELRESULT(GetDlgCtrlID(defaultButton_->Handle()), DC_HASDEFID);
+      return true;
+    case WM_ACTIVATE:
+      // Keyboard focus goes back to the control that had it, or to the first in tab order.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle_, focus)) lastFocus_ = focus;
+      } else {
+        HWND target = lastFocus_ != nullptr && IsWindow(lastFocus_) && IsChild(handle_, lastFocus_)
+                          ? lastFocus_
+                          : GetNextDlgTabItem(handle_, nullptr, FALSE);
+        if (target != nullptr) SetFocus(target);
+      }
+      result = 0;
+      return true;
+    case WM_SETCURSOR:
+      if (ScreenCursor() == crDefault) return false;
+      // The program's busy cursor wins over the class's arrow while work runs.
+      SetScreenCursor(ScreenCursor());
+      result = TRUE;
+      return true;
+    default:
+      return false;
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -1,6 +1,7 @@
 // Action lists: the programs, windows and services that the installation stops before it
 // changes anything and starts or opens afterwards, from numbered keys of interface.ini.
 #include <windows.h>
+#include <shellapi.h>
 
 #include "Dialogs.h"
 #include "Errors.h"

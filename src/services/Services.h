@@ -47,3 +47,11 @@ bool RetryServiceCall(Attempt attempt, Wait wait) {
 // quote (after any leading blanks) or holds no blank or tab; otherwise wrapped in double
 // quotes. Unquoted, "C:\Program Files\a.exe" would let the system start "C:\Program.exe".
 std::string QuoteServicePath(const std::string& path);
+
+// The program-or-window action of an action list: in the stop direction the top-level window
+// captioned text is minimised (CloseWindow; false when there is none), in the start direction
+// the shell opens text. True on success.
+bool ControlProgram(const std::string& text, bool stop);
+
+// Hides the status window and raises the stop or start error for the text.
+[[noreturn]] void RaiseActionError(const std::string& text, bool stop);

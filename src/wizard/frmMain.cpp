@@ -1,5 +1,196 @@
 #include "frmMain.h"
 
+#include "Button.h"
+#include "CheckBox.h"
+#include "Dialogs.h"
+#include "Edit.h"
+#include "FileUtils.h"
+#include "IniFile.h"
 #include "InstCodes.h"
+#include "Label.h"
+#include "Memo.h"
+#include "Panel.h"
+#include "frmSelectDir.h"
+#include "frmStatus.h"
+
+namespace {
+
+const char kCaptionPrefix[] = "Tavrick Installer - ";
+const char kNextCaption[] = "下一步(&N)";
+const char kInstallCaption[] = "安装(&S)";
+
+}  // namespace
 
 TFormInstaller::TFormInstaller() : FPlatformId(GetPlatformId()) {}
+
+TFormInstaller::~TFormInstaller() {
+  if (Handle() != nullptr) FormDestroy();
+  if (Application::MainForm() == this) Application::SetMainForm(nullptr);
+  // The controls' windows go with the form's, before the control objects.
+  DestroyHandle();
+}
+
+void TFormInstaller::CreateForm(const std::string& exeName) {
+  FExeName = exeName;
+  CreateHandle(nullptr, 596, 367, bsSingle, false);
+  const HWND form = Handle();
+  const TFont& font = Font();
+
+  // Form level, in tab order: the two buttons first.
+  ButtonNext.reset(new TButton(form, font, 360, 333, 75, 25, kNextCaption, true));
+  ButtonCancel.reset(new TButton(form, font, 448, 333, 75, 25, "取消(&C)"));
+
+  // Top band, aligned to the top of the form.
+  TPanelOptions band;
+  band.bevelOuter = bvNone;
+  band.color = COLOR_CAPTIONTEXT;  // clCaptionText
+  Panel3.reset(new TPanel(form, 0, 0, ClientWidth(), 49, band));
+  FWelcomeFont.reset(new TFont("黑体", -16));
+  LabelWelcome.reset(new TLabel(Panel3->Handle(), *FWelcomeFont, 11, 16, 0, 0));
+  TLabelOptions right;
+  right.autoSize = false;
+  right.alignment = taRightJustify;
+  LabelSource.reset(new TLabel(Panel3->Handle(), font, 394, 20, 191, 12, right));
+
+  TLabelOptions fixed;
+  fixed.autoSize = false;
+  TLabelOptions wrapped = fixed;
+  wrapped.wordWrap = true;
+  TPanelOptions page;
+  page.bevelInner = bvLowered;
+
+  // License page.
+  Panel1.reset(new TPanel(form, 3, 56, 589, 267, page));
+  const HWND p1 = Panel1->Handle();
+  LabelLicense.reset(new TLabel(p1, font, 33, 12, 464, 13, fixed));
+  MemoLicense.reset(new TMemo(p1, font, 8, 32, 574, 207));
+  LabelAgreement.reset(new TLabel(p1, font, 33, 245, 472, 13, wrapped));
+
+  // Destination page, in the same place, hidden; its tab order is EditDestPath,
+  // ButtonSetDir, MemoTips, chkProGroup, chkDesktop.
+  Panel2.reset(new TPanel(form, 3, 56, 589, 267, page));
+  Panel2->SetVisible(false);
+  const HWND p2 = Panel2->Handle();
+  LabelTip.reset(new TLabel(p2, font, 33, 12, 464, 12, fixed));
+  LabelDefaultDir.reset(new TLabel(p2, font, 33, 221, 92, 13, fixed));
+  EditDestPath.reset(new TEdit(p2, font, 130, 217, 364, 20));
+  EditDestPath->SetEnabled(false);
+  EditDestPath->SetImeMode(imClose);
+  ButtonSetDir.reset(new TButton(p2, font, 502, 214, 75, 25, "浏览..."));
+  ButtonSetDir->SetEnabled(false);
+  MemoTips.reset(new TMemo(p2, font, 8, 32, 574, 175));
+  chkProGroup.reset(new TCheckBox(p2, font, 130, 242, 145, 17));
+  chkDesktop.reset(new TCheckBox(p2, font, 300, 244, 137, 17));
+
+  ButtonNext->OnClick = [this] { ButtonNextClick(); };
+  ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
+  ButtonSetDir->OnClick = [this] { ButtonSetDirClick(); };
+
+  // As for any event handler, an error of start-up goes to the application's handler (by
+  // then AppException, unless the error came before step 10).
+  try {
+    FormCreate();
+  } catch (...) {
+    Application::HandleException();
+  }
+}
+
+void TFormInstaller::FormCreate() {
+  FPlatform = 0;
+  FSystemDir = GetSystemDir();
+  FWindowsDir = GetWindowsDir();
+  FSetupDir = ExtractFilePath(FExeName);
+  FUninstList.Clear();
+  FStatus.reset(new TFormStatus(Handle()));
+  FormStatus = FStatus.get();
+  FIni.reset(new TIniFile(FSetupDir + "Resource\\interface.ini"));
+  FRebootAsk = FIni->ReadString("Finally", "Reboot", "") == "True";
+  SetCaption(kCaptionPrefix + FIni->ReadString("Info", "Caption", ""));
+  FormStatus->SetCaption(Caption());
+  Application::SetOnException([this](const std::exception& error) { AppException(error); });
+  ButtonNext->Click();
+}
+
+void TFormInstaller::FormDestroy() {
+  FIni.reset();
+  if (FStatus) {
+    if (FormStatus == FStatus.get()) FormStatus = nullptr;
+    FStatus.reset();
+  }
+  FUninstList.Clear();
+  // The handler points at this form, which is going away.
+  Application::SetOnException(nullptr);
+}
+
+void TFormInstaller::ButtonNextClick() {
+  auto ini = [this](const char* section, const char* key) {
+    return FIni ? FIni->ReadString(section, key, "") : std::string();
+  };
+  ++FPage;
+  switch (FPage) {
+    case 1: {
+      LabelWelcome->SetCaption(ini("Info", "Welcome"));
+      LabelSource->SetCaption(ini("Info", "Source"));
+      LabelLicense->SetCaption(ini("Step1", "License"));
+      LabelAgreement->SetCaption(ini("Step1", "Agreement"));
+      const std::string license = FSetupDir + ini("Step1", "LicenseFile");
+      if (FileExists(license)) MemoLicense->LoadFromFile(license);
+      break;
+    }
+    case 2: {
+      LabelTip->SetCaption(ini("Step2", "Tip"));
+      LabelDefaultDir->SetCaption(ini("Step2", "DirCaption"));
+      chkProGroup->SetCaption(ini("Step2", "CheckProGroupCaption"));
+      chkDesktop->SetCaption(ini("Step2", "CheckDesktopCaption"));
+      chkProGroup->SetEnabled(!ini("Step2", "ProGroupShutCut").empty());
+      chkDesktop->SetEnabled(!ini("Step2", "DesktopShutCut").empty());
+      chkProGroup->SetChecked(chkProGroup->Enabled());
+      chkDesktop->SetChecked(chkDesktop->Enabled());
+      if (FIni) SetAppDir(FindDefaultDir(*FIni, "Step2"));
+      const bool selectable = ini("Step2", "SelectDirEnabled") == "True";
+      const std::string tips = FSetupDir + ini("Step2", "TipsFile");
+      if (FileExists(tips)) MemoTips->LoadFromFile(tips);
+      Panel1->SetVisible(false);
+      Panel2->SetVisible(true);
+      EditDestPath->SetEnabled(selectable);
+      ButtonSetDir->SetEnabled(selectable);
+      // Decided once: later typing or browsing does not change it.
+      ButtonNext->SetEnabled(!EditDestPath->Text().empty());
+      ButtonNext->SetCaption(kInstallCaption);
+      break;
+    }
+    case 3:
+      InstallPress();
+      break;
+    case 4:
+      FinishPress();
+      break;
+    default:
+      break;
+  }
+}
+
+void TFormInstaller::ButtonCancelClick() { Close(); }
+
+void TFormInstaller::ButtonSetDirClick() {
+  TFormSelectDir chooser(Handle());
+  chooser.SetSelectDir(EditDestPath->Text());
+  if (chooser.ShowModal() == mrOk) EditDestPath->SetText(chooser.SelectDir());
+}
+
+void TFormInstaller::AppException(const std::exception& error) {
+  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+  MessageBeep(0);
+  MessageDlg(error.what(), mtError, mbOK);
+}
+
+std::string TFormInstaller::GetAppDir() {
+  const std::string text = EditDestPath ? EditDestPath->Text() : FAppDir;
+  FAppDir = AddBackslash(text);
+  FAppDirBare = RemoveBackslash(FAppDir);
+  return FAppDir;
+}
+
+void TFormInstaller::SetAppDir(const std::string& dir) {
+  if (EditDestPath) EditDestPath->SetText(Trim(dir));
+}

@@ -3,17 +3,30 @@
 // the other subsystem folders; this header declares the whole class.
 //
 // The engine works without any window: a test constructs the class, sets the folder fields
-// and calls ParseScriptLine and the rest directly, then reads the fields.
+// and calls ParseScriptLine and the rest directly, then reads the fields. The window and its
+// controls exist only after CreateForm; until then every control pointer is null.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 
+#include "Application.h"
+#include "Form.h"
 #include "StringList.h"
 
 class TRegistry;
+class TIniFile;
+class TFormStatus;
+class TPanel;
+class TLabel;
+class TMemo;
+class TEdit;
+class TButton;
+class TCheckBox;
 struct TScriptRun;
 
 // Kind of a script command line (the keyword before its first "=").
@@ -57,11 +70,88 @@ enum TShortcutFolder : uint8_t {
   sfDesktop = 1       // the user's desktop ("Desktop")
 };
 
-class TFormInstaller {
+class TFormInstaller : public TForm {
 public:
   TFormInstaller();
+  ~TFormInstaller() override;
   TFormInstaller(const TFormInstaller&) = delete;
   TFormInstaller& operator=(const TFormInstaller&) = delete;
+
+  // --- The wizard form ---
+  // Creates the window (hidden) with every control, then runs FormCreate, which fills the
+  // license page. exeName is the running program's file name; the package is the folder
+  // that holds it. An error of FormCreate goes to the application's handler.
+  void CreateForm(const std::string& exeName = Application::ExeName());
+
+  // Start-up: folders, the status window FormStatus (owned by this form), the interface
+  // file FIni, the restart switch, the caption, AppException as the application's error
+  // handler; then a press of ButtonNext from code.
+  void FormCreate();
+  // Frees FIni, then FormStatus, then the entries of FUninstList.
+  void FormDestroy();
+  // The page counter's press: 1 fills the license page, 2 shows the destination page.
+  void ButtonNextClick();
+  // Closes the form, which ends the program.
+  void ButtonCancelClick();
+  // Opens the directory chooser on the destination edit's text and takes its choice.
+  void ButtonSetDirClick();
+  // The application-wide error handler: hides the status window, beeps, shows the message.
+  void AppException(const std::exception& error);
+  // The destination as the user left it in EditDestPath; refreshes FAppDir (trimmed, one
+  // trailing backslash) and FAppDirBare (without it). Without a window the text is FAppDir.
+  std::string GetAppDir();
+  // Puts the directory, trimmed, into EditDestPath.
+  void SetAppDir(const std::string& dir);
+
+  // --- Interface settings file ---
+  // Fills list with the values of the numbered keys key, key2 ... key99 of the section, each
+  // trimmed, up to the first missing or empty one. No FIni reads as an empty file.
+  void ReadIniList(TStringList& list, const std::string& section, const std::string& key);
+  // The proposed destination: the first non-empty text of the registry values named by the
+  // section's CheckKey, CheckKey2 ... CheckKey99 entries ("ROOT\key\path:value"), else the
+  // section's DefaultDir. A value of another type than text raises the registry's error.
+  std::string FindDefaultDir(TIniFile& ini, const std::string& section);
+
+  std::unique_ptr<TIniFile> FIni;  // Resource\interface.ini, open from FormCreate on
+  uint8_t FPage = 0;                // page counter of ButtonNextClick
+  bool FRebootAsk = false;          // [Finally] Reboot is exactly "True"
+
+  // The controls, as the layout gives them (null without a window).
+  std::unique_ptr<TPanel> Panel3;
+  std::unique_ptr<TLabel> LabelWelcome;
+  std::unique_ptr<TLabel> LabelSource;
+  std::unique_ptr<TPanel> Panel1;
+  std::unique_ptr<TLabel> LabelLicense;
+  std::unique_ptr<TMemo> MemoLicense;
+  std::unique_ptr<TLabel> LabelAgreement;
+  std::unique_ptr<TPanel> Panel2;
+  std::unique_ptr<TLabel> LabelTip;
+  std::unique_ptr<TMemo> MemoTips;
+  std::unique_ptr<TLabel> LabelDefaultDir;
+  std::unique_ptr<TEdit> EditDestPath;
+  std::unique_ptr<TButton> ButtonSetDir;
+  std::unique_ptr<TCheckBox> chkProGroup;
+  std::unique_ptr<TCheckBox> chkDesktop;
+  std::unique_ptr<TButton> ButtonNext;
+  std::unique_ptr<TButton> ButtonCancel;
+
+  // --- Install and finish presses ---
+  // Asks before installing into an existing folder and runs the [Prepare] stop list; false
+  // when the user declined either.
+  bool PrepareInstall();
+  // Hourglass, the destination folder, the status window and RunScript; the window is hidden
+  // and the cursor reset also when the script fails.
+  void Install();
+  // Asks Windows to restart the computer; nothing is reported either way.
+  void RebootSystem();
+
+  // --- Action lists ---
+  // Runs the list of numbered keys key, key2 ... of the section, stopping (stop) or starting
+  // what each entry names. False when the user declined to stop a running service; a failed
+  // entry raises. The status window is hidden and the cursor reset at the end, always.
+  bool RunActionList(const std::string& section, const std::string& key, bool stop);
+  // One entry: true done, false declined; a failure raises.
+  bool RunAction(const std::string& entry, bool stop);
 
   // --- Script parser ---
   // Turns one command line into FCmdKind and its prepared operands: placeholders replaced,
@@ -172,7 +262,12 @@ public:
   TStringList FUninstList;   // uninstall entries in the order of creation
 
 private:
+  void InstallPress();
+  void FinishPress();
   void ExecuteCommand(TScriptRun& run, const std::string& line);
   void CopyScriptFile(TScriptRun& run);
   void AddRegValue(TScriptRun& run);
+  std::string FExeName;                   // as CreateForm was given it
+  std::unique_ptr<TFont> FWelcomeFont;    // "黑体" for LabelWelcome
+  std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at
 };

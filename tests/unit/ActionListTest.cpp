@@ -5,6 +5,7 @@
 #include "DialogAnswerer.h"
 #include "FileUtils.h"
 #include "IniFile.h"
+#include "InstCodes.h"
 #include "Screen.h"
 #include "Services.h"
 #include "TempDir.h"
@@ -129,15 +130,16 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
   for (const auto& name : {first, second}) {
     TFormInstaller creator;
     TStringList block;
-    block.Lines = {"CreateService=" + name, "DisplayName=x", "DesiredAccess=SERVICE_ALL_ACCESS",
+    block.Lines = {"CreateService=" + name, "DisplayName=" + name, "DesiredAccess=SERVICE_ALL_ACCESS",
                    "ServiceType=SERVICE_WIN32_OWN_PROCESS", "StartType=SERVICE_DEMAND_START",
                    "ErrorControl=SERVICE_ERROR_NORMAL", "Path=" + TestServiceProgram(),
                    "", "", "", "", ""};
     creator.ParseScriptLine(block[0]);
     int32_t index = 0;
+    creator.FServiceRetryDelay = 0;
     creator.CreateServiceCmd(block, index);
-    ASSERT_TRUE(StartTestService(name));
   }
+  for (const auto& name : {first, second}) ASSERT_TRUE(StartTestService(name)) << name;
   Ini("[Prepare]\r\nStopService=<Windows2000>" + first + "\r\nStopService2=<Windows2000>" +
       second + "\r\nStopService3=<Windows2000>NotInstalled\r\n");
   {

@@ -1,0 +1,11 @@
+// Message dialogs: the platform's message box with a kind (its icon and title) and a set of
+// buttons. The box is modal to the active window of the program.
+#pragma once
+
+#include <string>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TMsgDlgButtons { mbOK, mbYesNo };
+
+// Shows the text and returns the button pressed: mrOk, mrYes or mrNo (TModalResult).
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);

@@ -1,0 +1,274 @@
+#include "ShellTreeView.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "Font.h"
+
+namespace {
+
+// The text of a shell name, in the system code page.
+std::string StrRetText(STRRET& name, LPCITEMIDLIST pidl) {
+  std::string text;
+  switch (name.uType) {
+    case STRRET_WSTR:
+      if (name.pOleStr != nullptr) {
+        int len = WideCharToMultiByte(CP_ACP, 0, name.pOleStr, -1, nullptr, 0, nullptr, nullptr);
+        if (len > 1) {
+          text.resize(static_cast<size_t>(len));
+          WideCharToMultiByte(CP_ACP, 0, name.pOleStr, -1, &text[0], len, nullptr, nullptr);
+          text.resize(static_cast<size_t>(len - 1));
+        }
+        CoTaskMemFree(name.pOleStr);
+      }
+      break;
+    case STRRET_OFFSET:
+      text = reinterpret_cast<const char*>(pidl) + name.uOffset;
+      break;
+    case STRRET_CSTR:
+      text = name.cStr;
+      break;
+  }
+  return text;
+}
+
+std::string DisplayName(IShellFolder* folder, LPCITEMIDLIST pidl, SHGDNF flags) {
+  STRRET name = {};
+  if (FAILED(folder->GetDisplayNameOf(pidl, flags, &name))) return std::string();
+  return StrRetText(name, pidl);
+}
+
+// Icon of a node in the system's image list.
+int IconIndex(LPCITEMIDLIST pidl, UINT extra) {
+  SHFILEINFOA info = {};
+  SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info,
+                 SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra);
+  return info.iIcon;
+}
+
+// A folder path without its trailing backslash, for comparing.
+std::string Normalised(const std::string& path) {
+  char full[MAX_PATH * 2];
+  DWORD len = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  std::string out = len > 0 && len < sizeof full ? std::string(full, len) : path;
+  while (!out.empty() && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(),
+                        static_cast<int>(a.size()), b.data(),
+                        static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+// True when target is folder itself or lies below it.
+bool Covers(const std::string& folder, const std::string& target, bool& same) {
+  same = SameText(folder, target);
+  if (same) return true;
+  return target.size() > folder.size() && target[folder.size()] == '\\' &&
+         SameText(folder, target.substr(0, folder.size()));
+}
+
+}  // namespace
+
+std::string TTreeNode::Text() const {
+  if (item_ == nullptr) return std::string();
+  char buffer[1024] = "";
+  TVITEMA item = {};
+  item.mask = TVIF_TEXT;
+  item.hItem = item_;
+  item.pszText = buffer;
+  item.cchTextMax = sizeof buffer;
+  SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  return item.pszText != nullptr ? std::string(item.pszText) : std::string();
+}
+
+TTreeNode TTreeNode::Parent() const {
+  if (item_ == nullptr) return TTreeNode();
+  return TTreeNode(tree_, TreeView_GetParent(tree_, item_));
+}
+
+TShellTreeView::TShellTreeView(HWND parent, const TFont& font, int left, int top, int width,
+                               int height) {
+  // Root node without lines to a root (ShowRoot off), buttons to expand, selection shown
+  // also without the focus.
+  Attach(CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                             TVS_SHOWSELALWAYS,
+                         left, top, width, height, parent, NewControlId(), ProgramInstance(),
+                         nullptr));
+  SetFont(font);
+  TreeView_SetIndent(handle_, 19);
+
+  // The system's image list of small icons (shared: the tree view never frees it).
+  SHFILEINFOA info = {};
+  auto images = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  if (images != nullptr) TreeView_SetImageList(handle_, images, TVSIL_NORMAL);
+
+  if (FAILED(SHGetDesktopFolder(desktop_.Put()))) return;
+  ITEMIDLIST* computer = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(handle_, CSIDL_DRIVES, &computer))) return;
+  TPidl root(computer);
+  const std::string name = DisplayName(desktop_.Get(), root.get(), SHGDN_NORMAL);
+  HTREEITEM item = AddNode(TVI_ROOT, std::move(root), name, true);
+  FillChildren(item);
+  TreeView_Expand(handle_, item, TVE_EXPAND);
+}
+
+TShellTreeView::~TShellTreeView() {
+  // The window goes first, so its last notifications do not reach a half-destroyed object.
+  DestroyHandle();
+}
+
+TShellTreeView::TNodeData* TShellTreeView::DataOf(HTREEITEM item) const {
+  TVITEMA tv = {};
+  tv.mask = TVIF_PARAM;
+  tv.hItem = item;
+  if (item == nullptr || !TreeView_GetItem(handle_, &tv)) return nullptr;
+  return reinterpret_cast<TNodeData*>(tv.lParam);
+}
+
+HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, TPidl pidl, const std::string& text,
+                                  bool hasChildren) {
+  nodes_.emplace_back(new TNodeData);
+  TNodeData* data = nodes_.back().get();
+  TVINSERTSTRUCTA insert = {};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  insert.item.pszText = const_cast<char*>(text.c_str());
+  insert.item.lParam = reinterpret_cast<LPARAM>(data);
+  insert.item.cChildren = hasChildren ? 1 : 0;
+  insert.item.iImage = IconIndex(pidl.get(), 0);
+  insert.item.iSelectedImage = IconIndex(pidl.get(), SHGFI_OPENICON);
+  data->pidl = std::move(pidl);
+  return reinterpret_cast<HTREEITEM>(
+      SendMessageA(handle_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+void TShellTreeView::FillChildren(HTREEITEM item) {
+  TNodeData* data = DataOf(item);
+  if (data == nullptr || data->filled) return;
+  data->filled = true;
+
+  TComPtr<IShellFolder> folder;
+  TComPtr<IEnumIDList> items;
+  std::vector<TPidl> children;
+  if (SUCCEEDED(desktop_->BindToObject(data->pidl.get(), nullptr, IID_IShellFolder,
+                                       reinterpret_cast<void**>(folder.Put()))) &&
+      folder->EnumObjects(handle_, SHCONTF_FOLDERS, items.Put()) == S_OK && items) {
+    ITEMIDLIST* child = nullptr;
+    ULONG fetched = 0;
+    while (items->Next(1, &child, &fetched) == S_OK && fetched == 1) children.emplace_back(child);
+  }
+  // In the shell's own order (by name, drives by letter).
+  std::stable_sort(children.begin(), children.end(), [&](const TPidl& a, const TPidl& b) {
+    return static_cast<short>(HRESULT_CODE(folder->CompareIDs(0, a.get(), b.get()))) < 0;
+  });
+
+  for (TPidl& child : children) {
+    SFGAOF attributes = SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
+    LPCITEMIDLIST relative = child.get();
+    if (FAILED(folder->GetAttributesOf(1, &relative, &attributes))) attributes = 0;
+    const std::string name = DisplayName(folder.Get(), child.get(), SHGDN_INFOLDER);
+    TPidl absolute(ILCombine(data->pidl.get(), child.get()));
+    if (!absolute) continue;
+    AddNode(item, std::move(absolute), name, (attributes & SFGAO_HASSUBFOLDER) != 0);
+  }
+  if (children.empty()) {
+    // No button for a folder that turned out to have no sub-folders.
+    TVITEMA tv = {};
+    tv.mask = TVIF_CHILDREN;
+    tv.hItem = item;
+    tv.cChildren = 0;
+    TreeView_SetItem(handle_, &tv);
+  }
+}
+
+TTreeNode TShellTreeView::Root() const { return TTreeNode(handle_, TreeView_GetRoot(handle_)); }
+
+TTreeNode TShellTreeView::Selected() const {
+  return TTreeNode(handle_, TreeView_GetSelection(handle_));
+}
+
+void TShellTreeView::Select(const TTreeNode& node) {
+  TreeView_SelectItem(handle_, node.Item());
+  if (node) TreeView_EnsureVisible(handle_, node.Item());
+}
+
+std::vector<TTreeNode> TShellTreeView::Children(const TTreeNode& node) {
+  std::vector<TTreeNode> out;
+  if (!node) return out;
+  FillChildren(node.Item());
+  for (HTREEITEM c = TreeView_GetChild(handle_, node.Item()); c != nullptr;
+       c = TreeView_GetNextSibling(handle_, c)) {
+    out.emplace_back(handle_, c);
+  }
+  return out;
+}
+
+std::string TShellTreeView::NodePath(const TTreeNode& node) const {
+  TNodeData* data = DataOf(node.Item());
+  char path[MAX_PATH * 2] = "";
+  if (data == nullptr || !SHGetPathFromIDListA(data->pidl.get(), path)) return std::string();
+  return path;
+}
+
+bool TShellTreeView::SelectPath(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return false;
+  }
+  const std::string target = Normalised(path);
+  // Down from My Computer, always into the child whose folder holds the target.
+  TTreeNode node = Root();
+  while (node) {
+    TTreeNode next;
+    for (const TTreeNode& child : Children(node)) {
+      const std::string folder = NodePath(child);
+      bool same = false;
+      if (folder.empty() || !Covers(Normalised(folder), target, same)) continue;
+      if (same) {
+        Select(child);
+        return true;
+      }
+      next = child;
+      break;
+    }
+    node = next;
+  }
+  return false;
+}
+
+bool TShellTreeView::HandleNotify(UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+  if (msg != WM_NOTIFY) return false;
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  // The text-less parts of the ANSI and Unicode forms are laid out alike.
+  const auto* tree = reinterpret_cast<const NMTREEVIEWA*>(lParam);
+  switch (header->code) {
+    case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDINGW:
+      if (tree->action & TVE_EXPAND) FillChildren(tree->itemNew.hItem);
+      result = FALSE;  // let it expand
+      return true;
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW:
+      if (OnChange) OnChange(TTreeNode(handle_, tree->itemNew.hItem));
+      result = 0;
+      return true;
+    case NM_RCLICK: {
+      // A right click selects the node under the mouse (RightClickSelect).
+      TVHITTESTINFO hit = {};
+      GetCursorPos(&hit.pt);
+      ScreenToClient(handle_, &hit.pt);
+      if (HTREEITEM item = TreeView_HitTest(handle_, &hit)) TreeView_SelectItem(handle_, item);
+      result = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}

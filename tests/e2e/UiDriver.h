@@ -1,0 +1,160 @@
+// Finding and working the windows of a running program from outside, as a user would:
+// top-level windows by caption, controls by class and text, clicks by BM_CLICK, message
+// boxes by their text. Texts are 8-bit strings in the system code page. Every wait polls
+// with a bounded timeout.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The text of any window, also of another process's edit control (WM_GETTEXT is marshalled).
+inline std::string Text(HWND hwnd) {
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return "";
+  std::string text(len + 1, '\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(hwnd, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&text[0]),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(got <= len ? got : len);
+  return text;
+}
+
+inline std::string ClassOf(HWND hwnd) {
+  char name[128] = "";
+  GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+// Polls cond every 20 ms until it holds or timeoutMs pass; true when it held.
+inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 10000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (cond()) return true;
+    if (static_cast<int>(GetTickCount() - start) > timeoutMs) return false;
+    Sleep(20);
+  }
+}
+
+// A visible top-level window whose caption begins with prefix; null when none.
+inline HWND FindTop(const std::string& prefix, DWORD processId = 0) {
+  struct Search {
+    std::string prefix;
+    DWORD pid;
+    HWND found;
+  } search{prefix, processId, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
+        char caption[512] = "";
+        GetWindowTextA(hwnd, caption, sizeof caption);
+        if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+inline HWND WaitTop(const std::string& prefix, int timeoutMs = 20000, DWORD processId = 0) {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindTop(prefix, processId)) != nullptr; }, timeoutMs);
+  return found;
+}
+
+struct Control {
+  HWND hwnd;
+  std::string cls;
+  std::string text;
+  bool visible;  // the control and all its parents
+  bool enabled;
+  int checked;   // BM_GETCHECK for buttons, -1 otherwise
+  RECT rect;     // relative to the top-level window's client area
+};
+
+// Every descendant of a top-level window, in Z-order (which is the tab order).
+inline std::vector<Control> Controls(HWND top) {
+  struct Walk {
+    HWND top;
+    std::vector<Control> out;
+  } walk{top, {}};
+  EnumChildWindows(
+      top,
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* w = reinterpret_cast<Walk*>(param);
+        Control c;
+        c.hwnd = hwnd;
+        c.cls = ClassOf(hwnd);
+        c.text = Text(hwnd);
+        c.visible = IsWindowVisible(hwnd) != 0;
+        c.enabled = IsWindowEnabled(hwnd) != 0;
+        c.checked = -1;
+        if (c.cls == "Button") {
+          DWORD_PTR check = 0;
+          SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+          c.checked = static_cast<int>(check);
+        }
+        GetWindowRect(hwnd, &c.rect);
+        MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
+        w->out.push_back(c);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.out;
+}
+
+// The first visible control of that class (case-insensitive; empty: any) and exact text.
+inline HWND FindControl(HWND top, const std::string& cls, const std::string& text) {
+  for (const Control& c : Controls(top)) {
+    if (c.visible && (cls.empty() || lstrcmpiA(c.cls.c_str(), cls.c_str()) == 0) &&
+        c.text == text) {
+      return c.hwnd;
+    }
+  }
+  return nullptr;
+}
+
+// Presses a button as a click would; returns at once (the program handles it in its loop).
+inline void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+// A message box (#32770) of that process, visible; null when none.
+inline HWND FindMessageBox(DWORD processId) {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } search{processId, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
+          s->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The message of a message box: its static control 0xFFFF.
+inline std::string MessageBoxText(HWND box) {
+  HWND label = GetDlgItem(box, 0xFFFF);
+  return label != nullptr ? Text(label) : std::string();
+}
+
+// Answers a message box with one of its buttons (IDOK, IDYES, IDNO).
+inline void AnswerMessageBox(HWND box, int buttonId) {
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
+}
+
+}  // namespace ui

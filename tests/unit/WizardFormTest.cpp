@@ -1,0 +1,352 @@
+// The wizard form in a real window, for a package folder of its own per test: layout,
+// start-up, the license and destination pages, Browse, Cancel and the error handler.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <imm.h>
+
+#include "BoxAnswerer.h"
+#include "Button.h"
+#include "CheckBox.h"
+#include "Edit.h"
+#include "Errors.h"
+#include "Label.h"
+#include "Memo.h"
+#include "Panel.h"
+#include "TempDir.h"
+#include "frmMain.h"
+#include "frmStatus.h"
+
+namespace {
+
+LOGFONTA FontOf(const TControl& control) {
+  LOGFONTA lf = {};
+  auto font = reinterpret_cast<HFONT>(SendMessageA(control.Handle(), WM_GETFONT, 0, 0));
+  GetObjectA(font, sizeof lf, &lf);
+  return lf;
+}
+
+class Wizard : public testing::Test {
+protected:
+  Wizard() { CreateDirectoryA((dir / "Resource").c_str(), nullptr); }
+  ~Wizard() override {
+    if (!expectBoxes) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::string>()) << "unexpected boxes";
+    }
+  }
+
+  void Ini(const std::string& text) { WriteBytes(dir / "Resource\\interface.ini", text); }
+  // Creates the form as if Setup.exe ran from the package folder.
+  void Open() { form.CreateForm(dir / "Setup.exe"); }
+  void Next() { form.ButtonNext->Click(); }
+  TempDir dir;
+  TBoxAnswerer boxes;
+  bool expectBoxes = false;
+  TFormInstaller form;
+};
+
+// Like Wizard, for tests where message boxes are expected.
+class WizardErrors : public Wizard {
+protected:
+  WizardErrors() { expectBoxes = true; }
+};
+
+TEST_F(Wizard, LayoutAsDesigned) {
+  Open();
+  EXPECT_EQ(form.ClientWidth(), 596);
+  EXPECT_EQ(form.ClientHeight(), 367);
+  const LONG_PTR style = GetWindowLongPtrA(form.Handle(), GWL_STYLE);
+  EXPECT_EQ(style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+  struct Place {
+    const char* name;
+    const TControl* control;
+    int left, top, width, height;
+  };
+  const Place places[] = {
+      {"Panel3", form.Panel3.get(), 0, 0, 596, 49},
+      {"LabelSource", form.LabelSource.get(), 394, 20, 191, 12},
+      {"Panel1", form.Panel1.get(), 3, 56, 589, 267},
+      {"LabelLicense", form.LabelLicense.get(), 33, 12, 464, 13},
+      {"MemoLicense", form.MemoLicense.get(), 8, 32, 574, 207},
+      {"LabelAgreement", form.LabelAgreement.get(), 33, 245, 472, 13},
+      {"Panel2", form.Panel2.get(), 3, 56, 589, 267},
+      {"LabelTip", form.LabelTip.get(), 33, 12, 464, 12},
+      {"MemoTips", form.MemoTips.get(), 8, 32, 574, 175},
+      {"LabelDefaultDir", form.LabelDefaultDir.get(), 33, 221, 92, 13},
+      {"EditDestPath", form.EditDestPath.get(), 130, 217, 364, 20},
+      {"ButtonSetDir", form.ButtonSetDir.get(), 502, 214, 75, 25},
+      {"chkProGroup", form.chkProGroup.get(), 130, 242, 145, 17},
+      {"chkDesktop", form.chkDesktop.get(), 300, 244, 137, 17},
+      {"ButtonNext", form.ButtonNext.get(), 360, 333, 75, 25},
+      {"ButtonCancel", form.ButtonCancel.get(), 448, 333, 75, 25},
+  };
+  for (const Place& p : places) {
+    EXPECT_EQ(p.control->Left(), p.left) << p.name;
+    EXPECT_EQ(p.control->Top(), p.top) << p.name;
+    EXPECT_EQ(p.control->Width(), p.width) << p.name;
+    EXPECT_EQ(p.control->Height(), p.height) << p.name;
+  }
+  EXPECT_EQ(form.LabelWelcome->Left(), 11);
+  EXPECT_EQ(form.LabelWelcome->Top(), 16);
+
+  // Fonts and colours.
+  EXPECT_STREQ(FontOf(form).lfFaceName, "宋体");
+  EXPECT_EQ(FontOf(form).lfHeight, -12);
+  EXPECT_STREQ(FontOf(*form.LabelWelcome).lfFaceName, "黑体");
+  EXPECT_EQ(FontOf(*form.LabelWelcome).lfHeight, -16);
+  EXPECT_STREQ(FontOf(*form.MemoLicense).lfFaceName, "宋体");
+  EXPECT_EQ(form.Panel3->Color(), GetSysColor(COLOR_CAPTIONTEXT));
+  EXPECT_EQ(form.Panel3->BevelOuter(), bvNone);
+  EXPECT_EQ(form.Panel1->BevelInner(), bvLowered);
+  EXPECT_EQ(form.Panel2->BevelInner(), bvLowered);
+
+  // Initial states.
+  EXPECT_TRUE(form.Panel1->Visible());
+  EXPECT_FALSE(form.Panel2->Visible());
+  EXPECT_FALSE(form.EditDestPath->Enabled());
+  EXPECT_FALSE(form.ButtonSetDir->Enabled());
+  EXPECT_EQ(form.ButtonSetDir->Caption(), "浏览...");
+  EXPECT_FALSE(form.chkProGroup->Checked());
+  EXPECT_FALSE(form.chkDesktop->Checked());
+  EXPECT_EQ(ImmGetContext(form.EditDestPath->Handle()), nullptr) << "input method closed";
+  const LONG_PTR memo = GetWindowLongPtrA(form.MemoLicense->Handle(), GWL_STYLE);
+  EXPECT_TRUE((memo & ES_READONLY) && (memo & WS_VSCROLL) && (memo & ES_MULTILINE));
+  EXPECT_TRUE(form.ButtonNext->Default());
+  EXPECT_FALSE(form.ButtonCancel->Default());
+  EXPECT_EQ(LOWORD(SendMessageA(form.Handle(), DM_GETDEFID, 0, 0)),
+            GetDlgCtrlID(form.ButtonNext->Handle()));
+
+  // Tab order: the two buttons first on the form; on the destination page EditDestPath,
+  // ButtonSetDir, MemoTips, chkProGroup, chkDesktop.
+  EXPECT_EQ(GetNextDlgTabItem(form.Handle(), nullptr, FALSE), form.ButtonNext->Handle());
+  EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.ButtonNext->Handle(), FALSE),
+            form.ButtonCancel->Handle());
+  std::vector<HWND> order;
+  for (HWND c = GetWindow(form.Panel2->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetWindowLongPtrA(c, GWL_STYLE) & WS_TABSTOP) order.push_back(c);
+  }
+  EXPECT_EQ(order, (std::vector<HWND>{form.EditDestPath->Handle(), form.ButtonSetDir->Handle(),
+                                      form.MemoTips->Handle(), form.chkProGroup->Handle(),
+                                      form.chkDesktop->Handle()}));
+}
+
+TEST_F(Wizard, StartUpFillsTheLicensePage) {
+  Ini("[Info]\r\nCaption=演示 1.0\r\nWelcome=欢迎安装\r\nSource=作者\r\n"
+      "[Step1]\r\nLicense=许可\r\nAgreement=同意\r\nLicenseFile=Resource\\license.txt\r\n");
+  WriteBytes(dir / "Resource\\license.txt", "协议正文\r\n第二行");
+  Open();
+  EXPECT_EQ(form.FPage, 1);
+  EXPECT_EQ(form.Caption(), "Tavrick Installer - 演示 1.0");
+  ASSERT_NE(FormStatus, nullptr);
+  EXPECT_EQ(FormStatus->Caption(), form.Caption());
+  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_EQ(GetWindow(FormStatus->Handle(), GW_OWNER), form.Handle());
+  EXPECT_EQ(form.FSetupDir, dir.Path());
+  EXPECT_EQ(form.FWindowsDir.back(), '\\');
+  EXPECT_EQ(form.FSystemDir.back(), '\\');
+  EXPECT_EQ(form.FPlatform, 0);
+  EXPECT_EQ(form.LabelWelcome->Caption(), "欢迎安装");
+  EXPECT_EQ(form.LabelSource->Caption(), "作者");
+  EXPECT_EQ(form.LabelLicense->Caption(), "许可");
+  EXPECT_EQ(form.LabelAgreement->Caption(), "同意");
+  EXPECT_EQ(form.MemoLicense->Text(), "协议正文\r\n第二行");
+  EXPECT_EQ(form.ButtonNext->Caption(), "下一步(&N)");
+  EXPECT_TRUE(form.ButtonNext->Enabled());
+  EXPECT_TRUE(form.ButtonCancel->Enabled());
+  EXPECT_EQ(form.ButtonCancel->Caption(), "取消(&C)");
+}
+
+TEST_F(Wizard, RebootSwitchIsExactlyTrue) {
+  const std::pair<const char*, bool> cases[] = {
+      {"True", true}, {"true", false}, {"TRUE", false}, {"Yes", false}, {"", false}};
+  for (const auto& c : cases) {
+    Ini(std::string("[Finally]\r\nReboot=") + c.first + "\r\n");
+    TFormInstaller wizard;
+    wizard.CreateForm(dir / "Setup.exe");
+    EXPECT_EQ(wizard.FRebootAsk, c.second) << c.first;
+  }
+}
+
+TEST_F(Wizard, MissingInterfaceFileGivesEmptyTextsAndNoProposal) {
+  Open();
+  EXPECT_EQ(form.Caption(), "Tavrick Installer - ");
+  EXPECT_EQ(FormStatus->Caption(), "Tavrick Installer - ");
+  EXPECT_EQ(form.MemoLicense->Text(), "");
+  Next();
+  EXPECT_EQ(form.FPage, 2);
+  EXPECT_TRUE(form.Panel2->Visible());
+  EXPECT_EQ(form.EditDestPath->Text(), "");
+  EXPECT_FALSE(form.ButtonNext->Enabled());
+  EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
+  EXPECT_FALSE(form.chkProGroup->Enabled());
+  EXPECT_FALSE(form.chkDesktop->Enabled());
+}
+
+TEST_F(Wizard, MissingLicenseAndTipsFilesLeaveTheMemosEmpty) {
+  Ini("[Step1]\r\nLicenseFile=Resource\\none.txt\r\n[Step2]\r\nTipsFile=Resource\r\n"
+      "DefaultDir=C:\\App\r\n");
+  Open();
+  EXPECT_EQ(form.MemoLicense->Text(), "");
+  Next();
+  EXPECT_EQ(form.MemoTips->Text(), "");
+  EXPECT_TRUE(form.ButtonNext->Enabled());
+}
+
+TEST_F(Wizard, LicenseOfSeveralMegabytesIsShownWhole) {
+  std::string line = "许可条款，第若干条：本软件按现状提供。 The quick brown fox.\r\n";
+  std::string text;
+  while (text.size() < 6 * 1024 * 1024) text += line;
+  text += "最后一行";
+  WriteBytes(dir / "big.txt", text);
+  Ini("[Step1]\r\nLicenseFile=big.txt\r\n");
+  Open();
+  const std::string shown = form.MemoLicense->Text();
+  EXPECT_EQ(shown.size(), text.size());
+  EXPECT_TRUE(shown == text) << "the memo holds the file byte for byte";
+}
+
+TEST_F(Wizard, DestinationPageFollowsTheInterfaceFile) {
+  struct Case {
+    const char* name;
+    std::string step2;
+    std::string edit;
+    bool selectable, next, group, desktop;
+  };
+  const Case cases[] = {
+      {"all on", "SelectDirEnabled=True\r\nDefaultDir=  C:\\Program Files\\App  \r\n"
+                 "ProGroupShutCut=(ApplicationDir)a.exe\r\nDesktopShutCut=(ApplicationDir)a.exe\r\n",
+       "C:\\Program Files\\App", true, true, true, true},
+      {"selectable only by exact True", "SelectDirEnabled=true\r\nDefaultDir=C:\\App\r\n",
+       "C:\\App", false, true, false, false},
+      {"desktop only", "DefaultDir=\"  D:\\Quoted Dir  \"\r\nDesktopShutCut=x.exe\r\n",
+       "D:\\Quoted Dir", false, true, false, true},
+      {"no proposal", "SelectDirEnabled=True\r\nProGroupShutCut=x.exe\r\n", "", true, false,
+       true, false},
+  };
+  for (const Case& c : cases) {
+    Ini("[Step2]\r\nTip=提示\r\nDirCaption=目录:\r\nCheckProGroupCaption=程序组\r\n"
+        "CheckDesktopCaption=桌面\r\nTipsFile=tips.txt\r\n" + c.step2);
+    WriteBytes(dir / "tips.txt", "说明");
+    TFormInstaller wizard;
+    wizard.CreateForm(dir / "Setup.exe");
+    wizard.ButtonNext->Click();
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wizard.FPage, 2);
+    EXPECT_FALSE(wizard.Panel1->Visible());
+    EXPECT_TRUE(wizard.Panel2->Visible());
+    EXPECT_EQ(wizard.LabelTip->Caption(), "提示");
+    EXPECT_EQ(wizard.LabelDefaultDir->Caption(), "目录:");
+    EXPECT_EQ(wizard.chkProGroup->Caption(), "程序组");
+    EXPECT_EQ(wizard.chkDesktop->Caption(), "桌面");
+    EXPECT_EQ(wizard.MemoTips->Text(), "说明");
+    EXPECT_EQ(wizard.EditDestPath->Text(), c.edit);
+    EXPECT_EQ(wizard.EditDestPath->Enabled(), c.selectable);
+    EXPECT_EQ(wizard.ButtonSetDir->Enabled(), c.selectable);
+    EXPECT_EQ(wizard.ButtonNext->Enabled(), c.next);
+    EXPECT_EQ(wizard.ButtonNext->Caption(), "安装(&S)");
+    EXPECT_EQ(wizard.chkProGroup->Enabled(), c.group);
+    EXPECT_EQ(wizard.chkProGroup->Checked(), c.group);
+    EXPECT_EQ(wizard.chkDesktop->Enabled(), c.desktop);
+    EXPECT_EQ(wizard.chkDesktop->Checked(), c.desktop);
+  }
+}
+
+TEST_F(Wizard, InstallButtonStateIsDecidedOnce) {
+  Ini("[Step2]\r\nSelectDirEnabled=True\r\n");
+  Open();
+  Next();
+  EXPECT_FALSE(form.ButtonNext->Enabled());
+  form.EditDestPath->SetText("C:\\Typed");
+  SendMessageA(form.EditDestPath->Handle(), WM_CHAR, 'x', 0);
+  EXPECT_FALSE(form.ButtonNext->Enabled()) << "typing does not re-enable Install";
+  EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
+}
+
+TEST_F(Wizard, GetAppDirReadsTheEditAfresh) {
+  Open();
+  const struct {
+    const char* edit;
+    const char* appDir;
+    const char* bare;
+  } cases[] = {
+      {"  C:\\App  ", "C:\\App\\", "C:\\App"},
+      {"C:\\App\\", "C:\\App\\", "C:\\App"},
+      {"C:\\", "C:\\", "C:"},
+      {"D:\\目录\\表", "D:\\目录\\表\\", "D:\\目录\\表"},
+  };
+  for (const auto& c : cases) {
+    form.EditDestPath->SetText(c.edit);
+    EXPECT_EQ(form.GetAppDir(), c.appDir);
+    EXPECT_EQ(form.FAppDir, c.appDir);
+    EXPECT_EQ(form.FAppDirBare, c.bare);
+  }
+  form.SetAppDir("\t  E:\\Trimmed \r\n");
+  EXPECT_EQ(form.EditDestPath->Text(), "E:\\Trimmed");
+}
+
+TEST_F(Wizard, BrowseTakesTheChoiceOnlyWhenConfirmed) {
+  Ini("[Step2]\r\nSelectDirEnabled=True\r\nDefaultDir=C:\\Start\r\n");
+  Open();
+  form.Show();
+  Next();
+  // Works the chooser from a second thread while this one runs its modal loop.
+  auto choose = [](const char* typed, const char* button) {
+    return std::thread([typed, button] {
+      HWND chooser = ui::WaitTop("选择目录", 10000, GetCurrentProcessId());
+      if (chooser == nullptr) return;
+      HWND edit = ui::FindControl(chooser, "Edit", "C:\\Start");
+      if (edit != nullptr) SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+      ui::Click(ui::FindControl(chooser, "Button", button));
+    });
+  };
+  std::thread cancel = choose("D:\\Ignored", "取消(&C)");
+  form.ButtonSetDirClick();
+  cancel.join();
+  EXPECT_EQ(form.EditDestPath->Text(), "C:\\Start");
+
+  std::thread ok = choose("  D:\\Chosen  ", "确定(&O)");
+  form.ButtonSetDirClick();
+  ok.join();
+  EXPECT_EQ(form.EditDestPath->Text(), "D:\\Chosen");
+  EXPECT_TRUE(form.ButtonNext->Enabled()) << "unchanged by browsing";
+  EXPECT_TRUE(IsWindowEnabled(form.Handle())) << "the owner is enabled again";
+}
+
+TEST_F(Wizard, CancelClosesTheMainFormAndEndsTheLoop) {
+  Open();
+  Application::SetMainForm(&form);
+  form.Show();
+  form.ButtonCancel->Click();
+  EXPECT_FALSE(form.Visible());
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  Application::SetMainForm(nullptr);
+}
+
+TEST_F(WizardErrors, ErrorsOfEventHandlersReachAppException) {
+  // An unreadable license file: the error of the file layer, reported at start-up.
+  WriteBytes(dir / "locked.txt", "text");
+  Ini("[Step1]\r\nLicenseFile=locked.txt\r\n");
+  HANDLE lock = CreateFileA((dir / "locked.txt").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  Open();
+  CloseHandle(lock);
+  EXPECT_EQ(form.FPage, 1);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 1; }));
+  EXPECT_EQ(boxes.Texts()[0].rfind("Cannot open file \"", 0), 0u) << boxes.Texts()[0];
+
+  // An error of a user's click stops at the window procedure and reaches the handler,
+  // which hides the status window first.
+  form.Show();
+  form.ShowStatus("正在安装...");
+  ASSERT_TRUE(FormStatus->Visible());
+  form.ButtonCancel->OnClick = [] { throw Exception("无法复制文件 C:\\x, 是否要忽略此错误!"); };
+  SendMessageA(form.ButtonCancel->Handle(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 2; }));
+  EXPECT_EQ(boxes.Texts()[1], "无法复制文件 C:\\x, 是否要忽略此错误!");
+  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_TRUE(form.Visible());
+}
+
+}  // namespace

@@ -46,20 +46,19 @@ inline HWND FindTop(const std::string& prefix, DWORD processId = 0) {
     std::string prefix;
     DWORD pid;
     HWND found;
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+      auto* s = reinterpret_cast<Search*>(param);
+      DWORD pid = 0;
+      GetWindowThreadProcessId(hwnd, &pid);
+      if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
+      char caption[512] = "";
+      GetWindowTextA(hwnd, caption, sizeof caption);
+      if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
+      s->found = hwnd;
+      return FALSE;
+    }
   } search{prefix, processId, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
-        char caption[512] = "";
-        GetWindowTextA(hwnd, caption, sizeof caption);
-        if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -84,29 +83,27 @@ inline std::vector<Control> Controls(HWND top) {
   struct Walk {
     HWND top;
     std::vector<Control> out;
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+      auto* w = reinterpret_cast<Walk*>(param);
+      Control c;
+      c.hwnd = hwnd;
+      c.cls = ClassOf(hwnd);
+      c.text = Text(hwnd);
+      c.visible = IsWindowVisible(hwnd) != 0;
+      c.enabled = IsWindowEnabled(hwnd) != 0;
+      c.checked = -1;
+      if (c.cls == "Button") {
+        DWORD_PTR check = 0;
+        SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+        c.checked = static_cast<int>(check);
+      }
+      GetWindowRect(hwnd, &c.rect);
+      MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
+      w->out.push_back(c);
+      return TRUE;
+    }
   } walk{top, {}};
-  EnumChildWindows(
-      top,
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* w = reinterpret_cast<Walk*>(param);
-        Control c;
-        c.hwnd = hwnd;
-        c.cls = ClassOf(hwnd);
-        c.text = Text(hwnd);
-        c.visible = IsWindowVisible(hwnd) != 0;
-        c.enabled = IsWindowEnabled(hwnd) != 0;
-        c.checked = -1;
-        if (c.cls == "Button") {
-          DWORD_PTR check = 0;
-          SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
-          c.checked = static_cast<int>(check);
-        }
-        GetWindowRect(hwnd, &c.rect);
-        MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
-        w->out.push_back(c);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&walk));
+  EnumChildWindows(top, &Walk::Visit, reinterpret_cast<LPARAM>(&walk));
   return walk.out;
 }
 
@@ -129,19 +126,18 @@ inline HWND FindMessageBox(DWORD processId) {
   struct Search {
     DWORD pid;
     HWND found;
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
+      auto* s = reinterpret_cast<Search*>(param);
+      DWORD pid = 0;
+      GetWindowThreadProcessId(hwnd, &pid);
+      if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
+        s->found = hwnd;
+        return FALSE;
+      }
+      return TRUE;
+    }
   } search{processId, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
-          s->found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

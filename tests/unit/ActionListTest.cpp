@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogAnswerer.h"
+#include "BoxAnswerer.h"
 #include "FileUtils.h"
 #include "IniFile.h"
 #include "InstCodes.h"
@@ -144,7 +144,7 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
       second + "\r\nStopService3=<Windows2000>NotInstalled\r\n");
   {
     // Declined: the list returns false at once, without a message, and the service runs on.
-    TDialogAnswerer answer(IDNO);
+    TBoxAnswerer answer(IDNO);
     bool result = true;
     EXPECT_EQ(Run("Prepare", "StopService", true, &result), "");
     EXPECT_FALSE(result);
@@ -152,7 +152,7 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
         "服务 \"" + first + "\" 正在运行，必须停止才能继续安装，是否要停止？"});
   }
   {
-    TDialogAnswerer answer(IDYES);
+    TBoxAnswerer answer(IDYES);
     bool result = false;
     EXPECT_EQ(Run("Prepare", "StopService", true, &result), "");
     EXPECT_TRUE(result);

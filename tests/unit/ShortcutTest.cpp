@@ -11,6 +11,7 @@
 #include "InstCodes.h"
 #include "Registry.h"
 #include "RegTestKey.h"
+#include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "frmMain.h"
 #include "frmStatus.h"
@@ -19,9 +20,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char kUserShellFolders[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 const char kShellLinkClass[] =
     "Software\\Classes\\CLSID\\{00021401-0000-0000-C000-000000000046}\\InprocServer32";
 
@@ -32,72 +30,6 @@ bool ComIsFree() {
   const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (SUCCEEDED(hr)) CoUninitialize();
   return hr == S_OK;
-}
-
-// A registry value set for one test and put back as it was afterwards (removed when it was
-// missing).
-class TSavedValue {
-public:
-  TSavedValue(HKEY root, std::string key, std::string name)
-      : FRoot(root), FKey(std::move(key)), FName(std::move(name)),
-        FOld(ReadRaw(root, FKey, FName)) {}
-  ~TSavedValue() {
-    if (FOld.rc == ERROR_SUCCESS) {
-      WriteRaw(FRoot, FKey, FName, FOld.type, FOld.bytes);
-    } else {
-      Delete();
-    }
-  }
-  TSavedValue(const TSavedValue&) = delete;
-  TSavedValue& operator=(const TSavedValue&) = delete;
-
-  void Set(const std::string& text) {
-    WriteRaw(FRoot, FKey, FName, REG_SZ, std::string(text.c_str(), text.size() + 1));
-  }
-  void Delete() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(FRoot, FKey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, FName.c_str());
-    RegCloseKey(key);
-  }
-
-private:
-  HKEY FRoot;
-  std::string FKey, FName;
-  RawValue FOld;
-};
-
-// What a shortcut file holds, read back through the shell's own link object.
-struct TLinkInfo {
-  bool loaded = false;
-  std::string path;
-  std::string workDir;
-};
-
-TLinkInfo ReadLink(const std::string& file) {
-  TLinkInfo info;
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  {
-    TComPtr<IShellLinkA> link;
-    TComPtr<IPersistFile> persist;
-    wchar_t wide[MAX_PATH * 2] = {};
-    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH * 2);
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IShellLinkA, reinterpret_cast<void**>(link.Receive()))) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile,
-                                       reinterpret_cast<void**>(persist.Receive()))) &&
-        SUCCEEDED(persist->Load(wide, STGM_READ))) {
-      char buffer[MAX_PATH * 2] = {};
-      info.loaded = true;
-      link->GetPath(buffer, sizeof buffer, nullptr, SLGP_RAWPATH);
-      info.path = buffer;
-      buffer[0] = '\0';
-      link->GetWorkingDirectory(buffer, sizeof buffer);
-      info.workDir = buffer;
-    }
-  }
-  if (SUCCEEDED(init)) CoUninitialize();
-  return info;
 }
 
 // The user's shell folders pointed at folders of the test's own, "Programs\" and "Desktop\"

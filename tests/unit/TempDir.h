@@ -13,6 +13,8 @@ public:
     static unsigned counter = 0;
     path_ = std::string(base) + "setuptest-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++counter) + "\\";
+    // Wine reuses process ids, so a folder of that name may be left by a run that was killed.
+    RemoveTree(path_);
     CreateDirectoryA(path_.c_str(), nullptr);
   }
   ~TempDir() { RemoveTree(path_); }

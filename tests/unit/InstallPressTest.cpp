@@ -1,0 +1,169 @@
+// The install and finish presses of the wizard in real windows, for a package of the test's
+// own: the whole installation, the overwrite question, a failing script and the finish.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "BoxAnswerer.h"
+#include "Button.h"
+#include "CheckBox.h"
+#include "FileUtils.h"
+#include "InstCodes.h"
+#include "Panel.h"
+#include "Screen.h"
+#include "ShellTestUtil.h"
+#include "TempDir.h"
+#include "TestServices.h"
+#include "frmMain.h"
+#include "frmStatus.h"
+
+namespace {
+
+class InstallPress : public testing::Test {
+protected:
+  InstallPress()
+      : programs(HKEY_CURRENT_USER, kShellFolders, "Programs"),
+        desktop(HKEY_CURRENT_USER, kShellFolders, "Desktop"),
+        userDesktop(HKEY_CURRENT_USER, kUserShellFolders, "Desktop") {
+    for (const char* sub : {"Resource", "files", "Programs", "Desktop"}) {
+      CreateDirectoryA((dir / sub).c_str(), nullptr);
+    }
+    programs.Set(dir / "Programs");
+    desktop.Set(dir / "Desktop");
+    userDesktop.Set(dir / "Desktop");
+    CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
+              FALSE);
+    app = dir / "dest\\";
+  }
+
+  void Package(const std::string& ini, const std::string& script) {
+    WriteBytes(dir / "Resource\\interface.ini", ini);
+    WriteBytes(dir / "Resource\\Setup.inf", script);
+  }
+  std::string Ini(const std::string& extra = "") {
+    return "[Info]\r\nCaption=Demo\r\n[Step2]\r\nDefaultDir=" + app +
+           "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=Demo.lnk\r\n"
+           "ProGroupDir=Demo Group\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
+           "DesktopShutCutName=Demo.lnk\r\n[Finally]\r\nExecute=(ApplicationDir)app.exe\r\n" +
+           extra;
+  }
+  const std::string kScript =
+      "SourceDir=(SourceDir)files\r\nCreateDir=(ApplicationDir)\r\n"
+      "CreateFile=(ApplicationDir)app.exe\r\n";
+
+  // Opens the wizard as Setup.exe of the package and goes to the destination page.
+  void OpenAtDestination() {
+    form.CreateForm(dir / "Setup.exe");
+    form.ButtonNext->Click();
+    ASSERT_EQ(form.FPage, 2);
+  }
+  // A user's press: through the window procedure, whose errors go to AppException.
+  void Press() { SendMessageA(form.ButtonNext->Handle(), BM_CLICK, 0, 0); }
+
+  TempDir dir;
+  TSavedValue programs, desktop, userDesktop;
+  std::string app;
+  TFormInstaller form;
+};
+
+TEST_F(InstallPress, InstallsEverythingAndOffersFinish) {
+  Package(Ini(), kScript);
+  OpenAtDestination();
+  {
+    TBoxAnswerer boxes;
+    Press();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>());
+  }
+  EXPECT_EQ(form.FPage, 3);
+  EXPECT_EQ(form.ButtonNext->Caption(), "完成(&F)");
+  EXPECT_FALSE(form.ButtonCancel->Enabled());
+  EXPECT_TRUE(form.Panel2->Visible());
+  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_EQ(ScreenCursor(), crDefault);
+
+  const std::string group = dir / "Programs\\Demo Group\\";
+  EXPECT_EQ(ReadBytes(app + "Uninst.log"),
+            "CreateFile_PM=" + dir / "Desktop\\Demo.lnk\r\n" +
+            "CreateFile_PM=" + group + "Demo.lnk\r\n" +
+            "CreateFolder_PM=" + group + "\r\n" +
+            "CreateFile=" + app + "app.exe\r\n" +
+            "CreateDir=" + RemoveBackslash(app) + "\r\n");
+  EXPECT_EQ(ReadLink(group + "Demo.lnk").path, app + "app.exe");
+  EXPECT_EQ(ReadLink(dir / "Desktop\\Demo.lnk").workDir, app);
+  // The final list started the installed program.
+  EXPECT_TRUE(ui::WaitFor([&] { return FileExists(app + "app.exe.ran"); }));
+
+  // Without a restart request the finish press closes the wizard.
+  Press();
+  EXPECT_EQ(form.FPage, 4);
+  EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(InstallPress, UncheckedShortcutsAreNotMade) {
+  Package(Ini(), kScript);
+  OpenAtDestination();
+  form.chkProGroup->SetChecked(false);
+  form.chkDesktop->SetChecked(false);
+  {
+    TBoxAnswerer boxes;
+    Press();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>());
+  }
+  EXPECT_EQ(ReadBytes(app + "Uninst.log"),
+            "CreateFile=" + app + "app.exe\r\nCreateDir=" + RemoveBackslash(app) + "\r\n");
+  EXPECT_FALSE(FileExists(dir / "Desktop\\Demo.lnk"));
+}
+
+TEST_F(InstallPress, ExistingDestinationAskedEachTime) {
+  Package(Ini(), kScript);
+  CreateDirectoryA(app.c_str(), nullptr);
+  OpenAtDestination();
+  const std::string question = "目录 \"" + app + "\" 已经存在, 需要覆盖吗?";
+  {
+    TBoxAnswerer no(IDNO);
+    Press();
+    EXPECT_EQ(no.Texts(), std::vector<std::string>{question});
+  }
+  EXPECT_EQ(form.FPage, 2);
+  EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
+  EXPECT_TRUE(form.ButtonCancel->Enabled());
+  EXPECT_FALSE(FileExists(app + "app.exe"));
+  {
+    TBoxAnswerer yes(IDYES);
+    Press();
+    EXPECT_EQ(yes.Texts(), std::vector<std::string>{question});
+  }
+  EXPECT_EQ(form.FPage, 3);
+  EXPECT_TRUE(FileExists(app + "Uninst.log"));
+}
+
+TEST_F(InstallPress, ScriptErrorLeavesThePageAndNoRecord) {
+  Package(Ini("Reboot=True\r\n"),
+          kScript + "CreateFile=(ApplicationDir)missing\\x.dll\r\nCreateDir=(ApplicationDir)later\r\n");
+  OpenAtDestination();
+  {
+    TBoxAnswerer ok(IDOK);
+    Press();
+    EXPECT_EQ(ok.Texts(), std::vector<std::string>{
+        "无法复制文件 " + app + "missing\\x.dll, 是否要忽略此错误!"});
+  }
+  EXPECT_EQ(form.FPage, 3);
+  EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
+  EXPECT_TRUE(form.ButtonCancel->Enabled());
+  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_EQ(ScreenCursor(), crDefault);
+  EXPECT_TRUE(FileExists(app + "app.exe"));
+  EXPECT_FALSE(FileExists(app + "Uninst.log"));
+  EXPECT_FALSE(DirectoryExists(app + "later"));
+
+  // The next press is the finish press: the restart question, answered No, closes.
+  {
+    TBoxAnswerer no(IDNO);
+    Press();
+    EXPECT_EQ(no.Texts(), std::vector<std::string>{"必须重新启动计算机才生效，确定要重启吗?"});
+  }
+  EXPECT_EQ(form.FPage, 4);
+  EXPECT_FALSE(form.Visible());
+}
+
+}  // namespace

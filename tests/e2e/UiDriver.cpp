@@ -94,7 +94,12 @@ int main() {
     Print("window \"" + ui::Text(top) + "\"");
     for (const ui::Control& c : ui::Controls(top)) {
       if (!c.visible) continue;
-      std::string text = c.text.size() > 60 ? c.text.substr(0, 60) + "..." : c.text;
+      // At most about 60 bytes, cut between characters.
+      size_t cut = 0;
+      while (cut < c.text.size() && cut < 60) {
+        cut += IsDBCSLeadByte(static_cast<BYTE>(c.text[cut])) ? 2 : 1;
+      }
+      std::string text = c.text.substr(0, cut) + (cut < c.text.size() ? "..." : "");
       for (char& ch : text) {
         if (ch == '\r' || ch == '\n') ch = ' ';
       }

@@ -45,7 +45,9 @@ case $action in
   create) create ;;
   start)
     create
-    "$WINESERVER" -p
+    # Fails when a server of this prefix still runs (a run that was cut short): that one
+    # serves as well.
+    "$WINESERVER" -p || true
     # Start Wine's own services now, outside any test, so the first test does not wait.
     "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null || true
     ;;

@@ -40,26 +40,28 @@ inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 10000) {
   }
 }
 
+struct TopSearch {
+  std::string prefix;
+  DWORD pid;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindTopProc(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<TopSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
+  char caption[512] = "";
+  GetWindowTextA(hwnd, caption, sizeof caption);
+  if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
+  s->found = hwnd;
+  return FALSE;
+}
+
 // A visible top-level window whose caption begins with prefix; null when none.
 inline HWND FindTop(const std::string& prefix, DWORD processId = 0) {
-  struct Search {
-    std::string prefix;
-    DWORD pid;
-    HWND found;
-  } search{prefix, processId, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
-        char caption[512] = "";
-        GetWindowTextA(hwnd, caption, sizeof caption);
-        if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  TopSearch search{prefix, processId, nullptr};
+  EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -79,34 +81,35 @@ struct Control {
   RECT rect;     // relative to the top-level window's client area
 };
 
+struct ControlWalk {
+  HWND top;
+  std::vector<Control> out;
+};
+
+inline BOOL CALLBACK ControlWalkProc(HWND hwnd, LPARAM param) {
+  auto* w = reinterpret_cast<ControlWalk*>(param);
+  Control c;
+  c.hwnd = hwnd;
+  c.cls = ClassOf(hwnd);
+  c.text = Text(hwnd);
+  c.visible = IsWindowVisible(hwnd) != 0;
+  c.enabled = IsWindowEnabled(hwnd) != 0;
+  c.checked = -1;
+  if (c.cls == "Button") {
+    DWORD_PTR check = 0;
+    SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+    c.checked = static_cast<int>(check);
+  }
+  GetWindowRect(hwnd, &c.rect);
+  MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
+  w->out.push_back(c);
+  return TRUE;
+}
+
 // Every descendant of a top-level window, in Z-order (which is the tab order).
 inline std::vector<Control> Controls(HWND top) {
-  struct Walk {
-    HWND top;
-    std::vector<Control> out;
-  } walk{top, {}};
-  EnumChildWindows(
-      top,
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* w = reinterpret_cast<Walk*>(param);
-        Control c;
-        c.hwnd = hwnd;
-        c.cls = ClassOf(hwnd);
-        c.text = Text(hwnd);
-        c.visible = IsWindowVisible(hwnd) != 0;
-        c.enabled = IsWindowEnabled(hwnd) != 0;
-        c.checked = -1;
-        if (c.cls == "Button") {
-          DWORD_PTR check = 0;
-          SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
-          c.checked = static_cast<int>(check);
-        }
-        GetWindowRect(hwnd, &c.rect);
-        MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
-        w->out.push_back(c);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&walk));
+  ControlWalk walk{top, {}};
+  EnumChildWindows(top, ControlWalkProc, reinterpret_cast<LPARAM>(&walk));
   return walk.out;
 }
 
@@ -124,24 +127,26 @@ inline HWND FindControl(HWND top, const std::string& cls, const std::string& tex
 // Presses a button as a click would; returns at once (the program handles it in its loop).
 inline void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
+struct BoxSearch {
+  DWORD pid;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<BoxSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A message box (#32770) of that process, visible; null when none.
 inline HWND FindMessageBox(DWORD processId) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{processId, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
-          s->found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  BoxSearch search{processId, nullptr};
+  EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

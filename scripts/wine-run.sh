@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
-build=$1; shift
+build=$(cd "$1" && pwd); shift
 wine_env "$build"
 "$here/wine-prefix.sh" "$build"
 # The program's output goes through files: Wine's helper processes (services.exe and the

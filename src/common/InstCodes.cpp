@@ -46,6 +46,45 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
   return out;
 }
 
+namespace {
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when what occurs at pos, character by character: a double-byte character of what
+// matches only the same double-byte character of text, a single byte only a single byte.
+bool MatchesIgnoreCase(const std::string& text, size_t pos, const std::string& what) {
+  size_t i = pos, j = 0;
+  while (j < what.size()) {
+    if (i >= text.size()) return false;
+    const size_t n = CharLength(what, j);
+    if (CharLength(text, i) != n) return false;
+    if (n == 1 ? AsciiLower(text[i]) != AsciiLower(what[j]) : text.compare(i, n, what, j, n) != 0)
+      return false;
+    i += n;
+    j += n;
+  }
+  return true;
+}
+}  // namespace
+
+std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& what,
+                                 const std::string& with) {
+  if (what.empty()) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (MatchesIgnoreCase(text, i, what)) {
+      out += with;
+      i += what.size();
+    } else {
+      size_t n = CharLength(text, i);
+      out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string Trim(const std::string& text) {
   size_t first = 0, last = text.size();
   while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;

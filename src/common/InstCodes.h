@@ -31,6 +31,11 @@ bool EndsWithChar(const std::string& text, char c);
 // replaced by with; the inserted text is not searched again.
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with);
 
+// ReplaceAll, but a single-byte character of what matches its letter in either case (ASCII
+// letters only); double-byte characters must match byte for byte.
+std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& what,
+                                 const std::string& with);
+
 // --- Text and path helpers -------------------------------------------------------------
 
 // Removes every leading and trailing byte whose value is 32 or lower.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Errors.h"
+#include "FileUtils.h"
 
 namespace {
 
@@ -36,17 +37,6 @@ private:
 [[noreturn]] void RaiseCreateError(const std::string& fileName, DWORD code) {
   throw EFCreateError(FormatMsg("Cannot create file \"%s\". %s", ExpandFileName(fileName),
                                 SysErrorMessage(code)));
-}
-
-// The folder part of a path, "" when it has none (the current folder).
-std::string FolderOf(const std::string& path) {
-  size_t cut = std::string::npos;
-  for (size_t i = 0; i < path.size();) {
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') cut = i;
-    i += (i + 1 < path.size() && IsDBCSLeadByte(static_cast<BYTE>(path[i]))) ? 2 : 1;
-  }
-  if (cut == std::string::npos) return std::string();
-  return path.substr(0, cut + 1);
 }
 
 }  // namespace
@@ -116,7 +106,7 @@ void TStringList::SaveToFile(const std::string& fileName) const {
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     RaiseCreateError(fileName, ERROR_ACCESS_DENIED);
   }
-  std::string folder = FolderOf(fileName);
+  std::string folder = ExtractFilePath(fileName);
   char temp[MAX_PATH * 2];
   if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "tis", 0, temp)) {
     RaiseCreateError(fileName, GetLastError());

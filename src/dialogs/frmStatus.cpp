@@ -8,9 +8,7 @@ TFormStatus* FormStatus = nullptr;
 TFormStatus::TFormStatus(HWND owner) : TForm(owner, 670, 62, bsDialog) {
   Label1.reset(new TLabel(Handle(), Font(), 16, 16, 0, 0));
   Label1->SetCaption("状态：");
-  TLabelOptions status;
-  status.showAccelChar = false;  // paths may hold "&"
-  LabelStatus.reset(new TLabel(Handle(), Font(), 32, 32, 0, 0, status));
+  LabelStatus.reset(new TGraphicLabel(Handle(), Font(), 32, 32));
   LabelStatus->SetCaption("No action...");
 }
 
@@ -20,10 +18,21 @@ void TFormStatus::SetStatus(const std::string& text) {
     SetBounds((ScreenWidth() - (Width() + 20)) / 2, Top(), Width() + 20, Height());
     Repaint();
   }
-  LabelStatus->Repaint();
 }
 
 void TFormStatus::FormClose(TCloseAction& action) { action = caNone; }
+
+bool TFormStatus::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(Handle(), &ps);
+    LabelStatus->Paint(dc);
+    EndPaint(Handle(), &ps);
+    result = 0;
+    return true;
+  }
+  return TForm::HandleMessage(msg, wParam, lParam, result);
+}
 
 void TFormInstaller::ShowStatus(const std::string& text) {
   if (FormStatus == nullptr) return;

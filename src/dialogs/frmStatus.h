@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Form.h"
+#include "GraphicLabel.h"
 #include "Label.h"
 
 class TFormStatus : public TForm {
@@ -19,11 +20,13 @@ public:
   std::string Status() const { return LabelStatus->Caption(); }
 
   std::unique_ptr<TLabel> Label1;
-  std::unique_ptr<TLabel> LabelStatus;
+  // Painted by the window itself: it changes once or twice per installation step.
+  std::unique_ptr<TGraphicLabel> LabelStatus;
 
 protected:
   // The user cannot close the window.
   void FormClose(TCloseAction& action) override;
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 
 // The program's one status window; null when none exists.

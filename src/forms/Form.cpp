@@ -44,6 +44,8 @@ void TForm::Show() {
   ShowWindow(handle_, SW_SHOW);
   SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(handle_);
+  // Painted now: a window shown while work runs gets no message loop to paint it.
+  Repaint();
 }
 
 void TForm::Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }

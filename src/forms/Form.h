@@ -26,7 +26,8 @@ public:
         bool systemMenu = false);
   ~TForm() override;
 
-  // Makes the window visible and brings it to the front; the first time, it is centred.
+  // Makes the window visible, brings it to the front and paints it at once; the first time,
+  // it is centred.
   void Show();
   void Hide() { SetVisible(false); }
   // Asks the window to close, as the user's Alt+F4 would.

@@ -19,12 +19,43 @@ TLabel::TLabel(HWND parent, const TFont& font, int left, int top, int width, int
 }
 
 void TLabel::SetCaption(const std::string& text) {
+  if (!options_.autoSize) {
+    TControl::SetCaption(text);
+    return;
+  }
+  // Resize first without redrawing, then set the text, which paints the label in its new
+  // size; the strip a shorter label leaves uncovered is painted over in the parent's colour.
+  // This keeps a caption change to one paint, which matters while the installation shows a
+  // text per step without returning to the message loop.
+  const RECT old = {Left(), Top(), Left() + Width(), Top() + Height()};
+  const SIZE size = TextSize(text);
+  if (size.cx != old.right - old.left || size.cy != old.bottom - old.top) {
+    SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  }
   TControl::SetCaption(text);
-  if (options_.autoSize) AdjustSize();
+  UpdateWindow(handle_);
+  if (old.left + size.cx < old.right || old.top + size.cy < old.bottom) {
+    HWND parent = GetParent(handle_);
+    HDC dc = GetDC(parent);
+    HBRUSH brush = reinterpret_cast<HBRUSH>(
+        SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(handle_)));
+    if (brush == nullptr) brush = GetSysColorBrush(COLOR_BTNFACE);
+    RECT right = {old.left + size.cx, old.top, old.right, old.bottom};
+    RECT below = {old.left, old.top + size.cy, old.right, old.bottom};
+    FillRect(dc, &right, brush);
+    FillRect(dc, &below, brush);
+    ReleaseDC(parent, dc);
+  }
 }
 
 void TLabel::AdjustSize() {
-  const std::string text = Caption();
+  const SIZE size = TextSize(Caption());
+  SetBounds(Left(), Top(), size.cx, size.cy);
+}
+
+SIZE TLabel::TextSize(const std::string& text) {
   HDC dc = GetDC(handle_);
   HGDIOBJ old = SelectObject(dc, font_.Handle());
   RECT r = {0, 0, options_.wordWrap ? Width() : 0, 0};
@@ -35,5 +66,5 @@ void TLabel::AdjustSize() {
   if (text.empty()) r.right = 0;
   SelectObject(dc, old);
   ReleaseDC(handle_, dc);
-  SetBounds(Left(), Top(), r.right, r.bottom);
+  return SIZE{r.right, r.bottom};
 }

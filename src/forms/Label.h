@@ -23,6 +23,8 @@ public:
 
 private:
   void AdjustSize();
+  // The size of the text in the label's font, as AutoSize gives the label.
+  SIZE TextSize(const std::string& text);
   const TFont& font_;
   TLabelOptions options_;
 };

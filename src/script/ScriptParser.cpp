@@ -1,6 +1,7 @@
 // ParseScriptLine: one command line of Setup.inf into the command fields of TFormInstaller.
 #include <cstring>
 
+#include "FileUtils.h"
 #include "InstCodes.h"
 #include "frmMain.h"
 
@@ -25,15 +26,6 @@ TCommandKind KindOf(const std::string& name) {
     if (name == k.name) return k.kind;
   }
   return ckNone;
-}
-
-// The file-name part of a path: everything after its last "\" or ":".
-std::string FileNamePart(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); i += CharLength(path, i)) {
-    if (path[i] == '\\' || path[i] == ':') start = i + 1;
-  }
-  return path.substr(start);
 }
 
 // Every two consecutive backslashes become one, scanning from the left without overlap.
@@ -96,7 +88,7 @@ void TFormInstaller::ParseScriptLine(const std::string& line) {
       break;
     case ckCreateFile:
     case ckIncUsageCount:
-      FCmdName = FileNamePart(FCmdValue);
+      FCmdName = ExtractFileName(FCmdValue);
       break;
     case ckOpenFile:
       FTextFileName = FCmdValue;

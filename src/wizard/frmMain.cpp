@@ -4,6 +4,7 @@
 #include "CheckBox.h"
 #include "Dialogs.h"
 #include "Edit.h"
+#include "FileUtils.h"
 #include "IniFile.h"
 #include "InstCodes.h"
 #include "Label.h"
@@ -18,24 +19,9 @@ const char kCaptionPrefix[] = "Tavrick Installer - ";
 const char kNextCaption[] = "下一步(&N)";
 const char kInstallCaption[] = "安装(&S)";
 
-// The folder part of a file name, up to and with its last "\" or ":"; empty when none.
-std::string ExtractFilePath(const std::string& fileName) {
-  size_t end = 0;
-  for (size_t i = 0; i < fileName.size(); i += CharLength(fileName, i)) {
-    if (fileName[i] == '\\' || fileName[i] == ':') end = i + 1;
-  }
-  return fileName.substr(0, end);
-}
-
-// True for an existing file, false for a folder or nothing.
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
-TFormInstaller::TFormInstaller() = default;
+TFormInstaller::TFormInstaller() : FPlatformId(GetPlatformId()) {}
 
 TFormInstaller::~TFormInstaller() {
   if (Handle() != nullptr) FormDestroy();
@@ -173,9 +159,11 @@ void TFormInstaller::ButtonNextClick() {
       ButtonNext->SetCaption(kInstallCaption);
       break;
     }
-    case 3:  // the install press
-    case 4:  // the finish press
-      // Not built yet: these presses do nothing so far.
+    case 3:
+      InstallPress();
+      break;
+    case 4:
+      FinishPress();
       break;
     default:
       break;

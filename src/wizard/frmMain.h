@@ -27,6 +27,7 @@ class TMemo;
 class TEdit;
 class TButton;
 class TCheckBox;
+struct TScriptRun;
 
 // Kind of a script command line (the keyword before its first "=").
 enum TCommandKind : uint8_t {
@@ -53,6 +54,20 @@ enum TRegValueType : uint8_t {
   rvDword = 3,     // "dword:" hex digits
   rvBinary = 4,    // "hex:" list of bytes
   rvExpandText = 5 // "myhex(2):" plain text
+};
+
+// Group of names that a line of a service block is read against.
+enum TServiceGroup : uint8_t {
+  sgAccess = 0,      // desired access (block line 2)
+  sgServiceType = 1, // service type (block line 3)
+  sgStartType = 2,   // start type (block line 4)
+  sgErrorControl = 3 // error control (block line 5)
+};
+
+// Shell folder that a shortcut goes into.
+enum TShortcutFolder : uint8_t {
+  sfProgramGroup = 0, // the user's program menu ("Programs")
+  sfDesktop = 1       // the user's desktop ("Desktop")
 };
 
 class TFormInstaller : public TForm {
@@ -120,6 +135,24 @@ public:
   std::unique_ptr<TButton> ButtonNext;
   std::unique_ptr<TButton> ButtonCancel;
 
+  // --- Install and finish presses ---
+  // Asks before installing into an existing folder and runs the [Prepare] stop list; false
+  // when the user declined either.
+  bool PrepareInstall();
+  // Hourglass, the destination folder, the status window and RunScript; the window is hidden
+  // and the cursor reset also when the script fails.
+  void Install();
+  // Asks Windows to restart the computer; nothing is reported either way.
+  void RebootSystem();
+
+  // --- Action lists ---
+  // Runs the list of numbered keys key, key2 ... of the section, stopping (stop) or starting
+  // what each entry names. False when the user declined to stop a running service; a failed
+  // entry raises. The status window is hidden and the cursor reset at the end, always.
+  bool RunActionList(const std::string& section, const std::string& key, bool stop);
+  // One entry: true done, false declined; a failure raises.
+  bool RunAction(const std::string& entry, bool stop);
+
   // --- Script parser ---
   // Turns one command line into FCmdKind and its prepared operands: placeholders replaced,
   // keyword-specific preparation, doubled backslashes folded in FCmdValue.
@@ -157,6 +190,11 @@ public:
   // on its own (a lead byte of a double-byte code page) is kept as it is.
   void WriteExpandValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
 
+  // --- Script executor ---
+  // Carries out Resource\Setup.inf from its first line to its last. Returns true whenever
+  // it returns; every failure raises an error carrying its message.
+  bool RunScript();
+
   // --- Status window ---
   // Puts a one-line progress text into the status window and shows it.
   void ShowStatus(const std::string& text);
@@ -167,6 +205,33 @@ public:
   void MakeUninstEntry(const std::string& value, std::string& entry);
   // Writes FUninstList, newest entry first, to FAppDir + "Uninst.log", replacing it.
   void SaveUninstLog();
+
+  // --- Services ---
+  // Creates the service named by FCmdValue from the 11 lines after the CreateService line
+  // at lineIndex (block line n is lines[lineIndex + n]), or reconfigures it when the service
+  // manager already knows it. Returns true; raises Exception when every attempt fails, and
+  // before any service call when one of the block lines 1 to 6 lies beyond the script.
+  // Adds 11 to lineIndex, leaving it on the block's last line (beyond the script's end when
+  // the script stops within the unread lines 7 to 11), and FCmdKind, FCmdName and FCmdValue
+  // as the parse of block line 6 made them.
+  bool CreateServiceCmd(TStringList& lines, int32_t& lineIndex);
+  // Splits one block line at its first "=" into FCmdName and FCmdValue and returns the
+  // number that FCmdValue gives for the group: an integer of 1 or more, else a name of the
+  // group, else 0.
+  int32_t ServiceConstant(const std::string& line, TServiceGroup group);
+  // Wait in milliseconds after each failed service-manager attempt; tests shorten it.
+  uint32_t FServiceRetryDelay = 200;
+
+  // --- Shortcuts ---
+  // Makes the shell link folderKind's base folder (+ subFolder) + fileName pointing at
+  // target, whose "(ApplicationDir)" in any case becomes FAppDir; its working directory is
+  // the target's folder part. Does nothing for an empty target. The base folder comes from
+  // HKCU's Shell Folders key ("\" when unknown); a missing subFolder is created with its
+  // parents. Appends "CreateFolder_PM=" folder (only with a subFolder) and "CreateFile_PM="
+  // path to FUninstList whether or not the folder and file came into being. Raises the
+  // platform's error when the link object or one of its interfaces is not available.
+  void CreateShortcut(const std::string& target, const std::string& fileName,
+                      TShortcutFolder folderKind, const std::string& subFolder);
 
   // --- Folders: every one but FAppDirBare ends with a backslash ---
   std::string FSetupDir;
@@ -188,11 +253,20 @@ public:
   std::string FRegKeyPath;   // its key path, not folded
   std::string FTextFileName; // file of the text-file commands, not folded
 
+  // Platform family of the running system (1 Windows 9x, 2 NT, 0 unknown), read when the
+  // object is made.
+  int FPlatformId;
+
   // --- Executor state ---
   std::string FSourceDir;    // source folder of file copies, with a trailing backslash
   TStringList FUninstList;   // uninstall entries in the order of creation
 
 private:
+  void InstallPress();
+  void FinishPress();
+  void ExecuteCommand(TScriptRun& run, const std::string& line);
+  void CopyScriptFile(TScriptRun& run);
+  void AddRegValue(TScriptRun& run);
   std::string FExeName;                   // as CreateForm was given it
   std::unique_ptr<TFont> FWelcomeFont;    // "黑体" for LabelWelcome
   std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at

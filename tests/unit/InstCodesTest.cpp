@@ -107,6 +107,25 @@ TEST(DoubleByte, ReplaceAllSkipsMatchesInsideCharacters) {
   EXPECT_EQ(ReplaceAll("aXa", "a", "aa"), "aaXaa");
 }
 
+TEST(DoubleByte, ReplaceAllIgnoreCaseFoldsOnlySingleByteLetters) {
+  // "\x81\x61" and "\x81\x41" are characters whose second byte is "a" and "A".
+  const struct {
+    std::string text, what, with, out;
+  } cases[] = {
+      {"(APPLICATIONDIR)x(applicationdir)", "(ApplicationDir)", "C:\\", "C:\\xC:\\"},
+      {"(aPpLiCaTiOnDiR)", "(ApplicationDir)", "", ""},
+      {"(ApplicationDi)", "(ApplicationDir)", "#", "(ApplicationDi)"},
+      {"\x81\x61" "A\x81\x41", "a", "#", "\x81\x61#\x81\x41"},
+      {"\x81\x61\x81\x41", "\x81\x61", "#", "#\x81\x41"},  // double bytes match exactly
+      {"aXa", "A", "aa", "aaXaa"},                             // not searched again
+      {"x\x81", "\x81", "y", "xy"},                             // lone lead byte at the end
+      {"text", "", "#", "text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplaceAllIgnoreCase(c.text, c.what, c.with), c.out) << c.text;
+  }
+}
+
 TEST(Folders, WindowsAndSystemFolderEndWithBackslash) {
   char buffer[MAX_PATH];
   GetWindowsDirectoryA(buffer, MAX_PATH);

@@ -57,7 +57,8 @@ TEST_F(StatusWindow, ShowStatusShowsWhenHiddenAndOnlyChangesTheTextWhenVisible) 
   EXPECT_EQ(status.Top(), 7);
 
   // Painted before returning: nothing is left for the message loop to paint.
-  EXPECT_FALSE(GetUpdateRect(status.LabelStatus->Handle(), nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(status.Handle(), nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(status.Label1->Handle(), nullptr, FALSE));
 
   status.Hide();
   installer.ShowStatus("again");

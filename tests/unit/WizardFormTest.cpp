@@ -252,7 +252,7 @@ TEST_F(Wizard, DestinationPageFollowsTheInterfaceFile) {
   }
 }
 
-TEST_F(Wizard, InstallButtonStateIsDecidedOnceAndLaterPressesDoNothingYet) {
+TEST_F(Wizard, InstallButtonStateIsDecidedOnce) {
   Ini("[Step2]\r\nSelectDirEnabled=True\r\n");
   Open();
   Next();
@@ -260,11 +260,6 @@ TEST_F(Wizard, InstallButtonStateIsDecidedOnceAndLaterPressesDoNothingYet) {
   form.EditDestPath->SetText("C:\\Typed");
   SendMessageA(form.EditDestPath->Handle(), WM_CHAR, 'x', 0);
   EXPECT_FALSE(form.ButtonNext->Enabled()) << "typing does not re-enable Install";
-  // The install and finish presses are not built yet: they change nothing on screen.
-  Next();
-  Next();
-  EXPECT_EQ(form.FPage, 4);
-  EXPECT_TRUE(form.Panel2->Visible());
   EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
 }
 

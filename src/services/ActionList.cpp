@@ -1,0 +1,122 @@
+// Action lists: the programs, windows and services that the installation stops before it
+// changes anything and starts or opens afterwards, from numbered keys of interface.ini.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "Dialogs.h"
+#include "Errors.h"
+#include "Form.h"
+#include "InstCodes.h"
+#include "Screen.h"
+#include "Services.h"
+#include "frmMain.h"
+#include "frmStatus.h"
+
+namespace {
+
+const char kWin98Tag[] = "<Windows98>";      // 11 characters
+const char kWin2000Tag[] = "<Windows2000>";  // 13 characters
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Hides the status window and gives the default cursor back when a list ends, also when an
+// error passes through.
+class TActionListGuard {
+public:
+  TActionListGuard() { SetScreenCursor(crHourGlass); }
+  ~TActionListGuard() {
+    if (FormStatus != nullptr) FormStatus->Hide();
+    SetScreenCursor(crDefault);
+  }
+  TActionListGuard(const TActionListGuard&) = delete;
+  TActionListGuard& operator=(const TActionListGuard&) = delete;
+};
+
+// Stop direction: a running service is stopped only with the user's consent.
+// Returns 1 done, 0 declined, -1 failed.
+int StopService(TFormInstaller& installer, const std::string& name) {
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
+  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+  SERVICE_STATUS status = {};
+  if (!QueryServiceStatus(service.Get(), &status) || status.dwCurrentState != SERVICE_RUNNING) {
+    return 1;
+  }
+  MessageBeep(0);
+  const std::string question =
+      FormatMsg("服务 \"%s\" 正在运行，必须停止才能继续安装，是否要停止？", name);
+  if (MessageDlg(question, mtWarning, mbYesNo) != mrYes) return 0;
+  installer.ShowStatus(FormatMsg("停止服务 \"%s\"...", name));
+  const bool stopped = ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) != 0;
+  // A fixed wait for the service to wind down; its state is not polled.
+  Sleep(2000);
+  return stopped ? 1 : -1;
+}
+
+// Start direction: up to 51 attempts, 100 ms apart.
+bool StartService(TFormInstaller& installer, const std::string& name) {
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
+  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+  installer.ShowStatus(FormatMsg("启动服务 \"%s\"...", name));
+  return RetryServiceCall([&] { return StartServiceA(service.Get(), 0, nullptr) != 0; },
+                          [] { Sleep(100); });
+}
+
+}  // namespace
+
+bool ControlProgram(const std::string& text, bool stop) {
+  if (stop) {
+    HWND window = FindWindowA(nullptr, text.c_str());
+    // CloseWindow minimises the window; its result is what counts.
+    return window != nullptr && CloseWindow(window) != 0;
+  }
+  const HINSTANCE result =
+      ShellExecuteA(nullptr, "Open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+void RaiseActionError(const std::string& text, bool stop) {
+  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+  throw Exception(FormatMsg(stop ? "无法停止服务或应用程序 \"%s\"！" : "无法启动服务或应用程序 \"%s\"！",
+                            text));
+}
+
+bool TFormInstaller::RunActionList(const std::string& section, const std::string& key,
+                                   bool stop) {
+  TActionListGuard guard;
+  TStringList entries;
+  ReadIniList(entries, section, key);
+  for (const std::string& entry : entries.Lines) {
+    if (!RunAction(entry, stop)) return false;
+  }
+  return true;
+}
+
+bool TFormInstaller::RunAction(const std::string& entry, bool stop) {
+  const bool nt = FPlatformId == 2;
+  std::string program;
+  if (entry.empty() || entry[0] != '<') {
+    program = entry;
+  } else if (StartsWith(entry, kWin98Tag)) {
+    if (nt) return true;
+    program = entry.substr(std::char_traits<char>::length(kWin98Tag));
+  } else if (StartsWith(entry, kWin2000Tag)) {
+    if (!nt) return true;
+    // Service names are taken exactly as written, without substitution.
+    const std::string name = entry.substr(std::char_traits<char>::length(kWin2000Tag));
+    if (stop) {
+      const int outcome = StopService(*this, name);
+      if (outcome < 0) RaiseActionError(name, stop);
+      return outcome > 0;
+    }
+    if (!StartService(*this, name)) RaiseActionError(name, stop);
+    return true;
+  } else {
+    // A "<" that opens neither tag: the entry is skipped.
+    return true;
+  }
+  program = ReplaceAll(program, "(ApplicationDir)", FAppDir);
+  if (!ControlProgram(program, stop)) RaiseActionError(program, stop);
+  return true;
+}

@@ -1,0 +1,71 @@
+// Shortcuts: shell links in the current user's program menu and on the desktop, made
+// through the shell's link object, each recorded for uninstallation.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "ComPtr.h"
+#include "FileUtils.h"
+#include "InstCodes.h"
+#include "Registry.h"
+#include "frmMain.h"
+
+namespace {
+
+const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// The base folder of the kind as the registry records it; empty when the key cannot be
+// opened or the value is missing.
+std::string ReadShellFolder(TShortcutFolder kind) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  if (!reg.OpenKey(kShellFoldersKey, false)) return std::string();
+  return reg.ReadString(kind == sfDesktop ? "Desktop" : "Programs");
+}
+
+// The text in UTF-16 through the ANSI code page, as IPersistFile::Save takes file names.
+std::wstring AnsiToWide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (count <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(count), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], count);
+  return wide;
+}
+
+}  // namespace
+
+void TFormInstaller::CreateShortcut(const std::string& target, const std::string& fileName,
+                                    TShortcutFolder folderKind, const std::string& subFolder) {
+  if (target.empty()) return;
+  ShowStatus("建立快捷方式...");
+
+  const std::string baseFolder = AddBackslash(ReadShellFolder(folderKind));
+  const std::string path = ReplaceAllIgnoreCase(target, "(ApplicationDir)", FAppDir);
+
+  // Declared before the interfaces, so they are released before OLE is uninitialised.
+  TOleInit ole;
+  TComPtr<IUnknown> object;
+  CreateComObject(CLSID_ShellLink, object);
+  TComPtr<IShellLinkA> link;
+  link.QueryFrom(object.Get(), IID_IShellLinkA);
+
+  // The results are not looked at: the entries below are recorded in any case.
+  link->SetPath(path.c_str());
+  link->SetWorkingDirectory(ExtractFilePath(path).c_str());
+
+  std::string folder = baseFolder;
+  if (!subFolder.empty()) {
+    folder = AddBackslash(baseFolder + subFolder);
+    if (!DirectoryExists(folder)) ForceDirectories(folder);
+  }
+
+  TComPtr<IPersistFile> file;
+  file.QueryFrom(object.Get(), IID_IPersistFile);
+  file->Save(AnsiToWide(folder + fileName).c_str(), TRUE);
+
+  if (!subFolder.empty()) FUninstList.Add("CreateFolder_PM=" + folder);
+  FUninstList.Add("CreateFile_PM=" + folder + fileName);
+}

@@ -1,0 +1,78 @@
+// The third and fourth presses of the wizard's button: the installation and the finish.
+#include <windows.h>
+
+#include "Button.h"
+#include "CheckBox.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "FileUtils.h"
+#include "IniFile.h"
+#include "Screen.h"
+#include "frmMain.h"
+#include "frmStatus.h"
+
+namespace {
+
+// Hides the status window and gives the default cursor back when the script ends, also
+// when it fails.
+class TInstallGuard {
+public:
+  TInstallGuard() { SetScreenCursor(crHourGlass); }
+  ~TInstallGuard() {
+    if (FormStatus != nullptr) FormStatus->Hide();
+    SetScreenCursor(crDefault);
+  }
+  TInstallGuard(const TInstallGuard&) = delete;
+  TInstallGuard& operator=(const TInstallGuard&) = delete;
+};
+
+}  // namespace
+
+void TFormInstaller::InstallPress() {
+  if (!PrepareInstall()) {
+    FPage = 2;
+    return;
+  }
+  Install();
+  RunActionList("Step3", "StartService", false);
+
+  auto ini = [this](const char* key) { return FIni->ReadString("Step2", key, ""); };
+  if (chkProGroup->Checked()) {
+    CreateShortcut(ini("ProGroupShutCut"), ini("ProGroupShutCutName"), sfProgramGroup,
+                   ini("ProGroupDir"));
+  }
+  if (chkDesktop->Checked()) {
+    CreateShortcut(ini("DesktopShutCut"), ini("DesktopShutCutName"), sfDesktop, "");
+  }
+  SaveUninstLog();  // shows "保存卸载信息..." first
+  RunActionList("Finally", "Execute", false);
+
+  ButtonCancel->SetEnabled(false);
+  ButtonNext->SetCaption("完成(&F)");
+}
+
+void TFormInstaller::FinishPress() {
+  if (FRebootAsk &&
+      MessageDlg("必须重新启动计算机才生效，确定要重启吗?", mtConfirmation, mbYesNo) != mrNo) {
+    // The restart ends the program; until then the wizard stays as it is.
+    RebootSystem();
+    return;
+  }
+  Close();
+}
+
+bool TFormInstaller::PrepareInstall() {
+  if (DirectoryExists(GetAppDir())) {
+    MessageBeep(0);
+    const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", GetAppDir());
+    if (MessageDlg(question, mtWarning, mbYesNo) == mrNo) return false;
+  }
+  return RunActionList("Prepare", "StopService", true);
+}
+
+void TFormInstaller::Install() {
+  TInstallGuard guard;
+  if (!DirectoryExists(GetAppDir())) ForceDirectories(GetAppDir());
+  if (FormStatus != nullptr) FormStatus->Show();  // painted at once
+  RunScript();
+}

@@ -1,0 +1,387 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+#include <vector>
+
+#include "ComPtr.h"
+#include "FileUtils.h"
+#include "InstCodes.h"
+#include "Registry.h"
+#include "RegTestKey.h"
+#include "TempDir.h"
+#include "frmMain.h"
+#include "frmStatus.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kUserShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const char kShellLinkClass[] =
+    "Software\\Classes\\CLSID\\{00021401-0000-0000-C000-000000000046}\\InprocServer32";
+
+// True when the calling thread holds no COM or OLE initialisation: only then can it enter
+// the multithreaded apartment afresh (S_OK). S_FALSE means it was in it already, and
+// RPC_E_CHANGED_MODE that it is still a single-threaded apartment.
+bool ComIsFree() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (SUCCEEDED(hr)) CoUninitialize();
+  return hr == S_OK;
+}
+
+// A registry value set for one test and put back as it was afterwards (removed when it was
+// missing).
+class TSavedValue {
+public:
+  TSavedValue(HKEY root, std::string key, std::string name)
+      : FRoot(root), FKey(std::move(key)), FName(std::move(name)),
+        FOld(ReadRaw(root, FKey, FName)) {}
+  ~TSavedValue() {
+    if (FOld.rc == ERROR_SUCCESS) {
+      WriteRaw(FRoot, FKey, FName, FOld.type, FOld.bytes);
+    } else {
+      Delete();
+    }
+  }
+  TSavedValue(const TSavedValue&) = delete;
+  TSavedValue& operator=(const TSavedValue&) = delete;
+
+  void Set(const std::string& text) {
+    WriteRaw(FRoot, FKey, FName, REG_SZ, std::string(text.c_str(), text.size() + 1));
+  }
+  void Delete() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(FRoot, FKey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, FName.c_str());
+    RegCloseKey(key);
+  }
+
+private:
+  HKEY FRoot;
+  std::string FKey, FName;
+  RawValue FOld;
+};
+
+// What a shortcut file holds, read back through the shell's own link object.
+struct TLinkInfo {
+  bool loaded = false;
+  std::string path;
+  std::string workDir;
+};
+
+TLinkInfo ReadLink(const std::string& file) {
+  TLinkInfo info;
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    TComPtr<IShellLinkA> link;
+    TComPtr<IPersistFile> persist;
+    wchar_t wide[MAX_PATH * 2] = {};
+    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH * 2);
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IShellLinkA, reinterpret_cast<void**>(link.Receive()))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile,
+                                       reinterpret_cast<void**>(persist.Receive()))) &&
+        SUCCEEDED(persist->Load(wide, STGM_READ))) {
+      char buffer[MAX_PATH * 2] = {};
+      info.loaded = true;
+      link->GetPath(buffer, sizeof buffer, nullptr, SLGP_RAWPATH);
+      info.path = buffer;
+      buffer[0] = '\0';
+      link->GetWorkingDirectory(buffer, sizeof buffer);
+      info.workDir = buffer;
+    }
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  return info;
+}
+
+// The user's shell folders pointed at folders of the test's own, "Programs\" and "Desktop\"
+// in a temporary folder, and an install folder "App\" holding the program "app.exe". Both
+// keys are set: Wine rewrites Shell Folders' Desktop from User Shell Folders whenever a
+// shortcut is made.
+class Shortcuts : public testing::Test {
+protected:
+  Shortcuts() : status(nullptr) {
+    FormStatus = &status;
+    programs = dir / "Programs\\";
+    desktop = dir / "Desktop\\";
+    f.FAppDir = dir / "App\\";
+    for (const std::string& folder : {programs, desktop, f.FAppDir})
+      CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(f.FAppDir + "app.exe", "MZ");
+    for (auto* value : {&programsValue, &userProgramsValue}) value->Set(dir / "Programs");
+    for (auto* value : {&desktopValue, &userDesktopValue}) value->Set(dir / "Desktop");
+  }
+  ~Shortcuts() override { FormStatus = nullptr; }
+
+  TempDir dir;
+  TSavedValue programsValue{HKEY_CURRENT_USER, kShellFolders, "Programs"};
+  TSavedValue desktopValue{HKEY_CURRENT_USER, kShellFolders, "Desktop"};
+  TSavedValue userProgramsValue{HKEY_CURRENT_USER, kUserShellFolders, "Programs"};
+  TSavedValue userDesktopValue{HKEY_CURRENT_USER, kUserShellFolders, "Desktop"};
+  TFormStatus status;
+  TFormInstaller f;
+  std::string programs, desktop;
+};
+
+TEST_F(Shortcuts, LinksPointAtTheTargetAndItsFolder) {
+  CreateDirectoryA((f.FAppDir + "bin").c_str(), nullptr);
+  WriteBytes(f.FAppDir + "bin\\tool.exe", "MZ");
+  const std::string app = f.FAppDir + "app.exe";
+  const struct {
+    TShortcutFolder kind;
+    std::string target, name, sub;
+    std::string folder;  // below the temporary folder, where the file must be
+    std::string path, workDir;
+    Lines entries;  // "<P>" and "<D>" stand for the programs and desktop folders
+  } cases[] = {
+      {sfProgramGroup, "(ApplicationDir)app.exe", "Demo.lnk", "Demo", "Programs\\Demo\\", app,
+       f.FAppDir, {"CreateFolder_PM=<P>Demo\\", "CreateFile_PM=<P>Demo\\Demo.lnk"}},
+      // The placeholder in any case; every occurrence.
+      {sfDesktop, "(APPLICATIONDIR)app.exe", "Demo.lnk", "", "Desktop\\", app, f.FAppDir,
+       {"CreateFile_PM=<D>Demo.lnk"}},
+      {sfProgramGroup, "(applicationDIR)bin\\tool.exe", "Tool.lnk", "", "Programs\\",
+       f.FAppDir + "bin\\tool.exe", f.FAppDir + "bin\\", {"CreateFile_PM=<P>Tool.lnk"}},
+      // Three new levels: all made, one entry for the deepest. A trailing backslash of the
+      // sub-folder is not doubled.
+      {sfProgramGroup, "(aPpLiCaTiOnDiR)app.exe", "Demo.lnk", "Vendor\\Suite\\Tools\\",
+       "Programs\\Vendor\\Suite\\Tools\\", app, f.FAppDir,
+       {"CreateFolder_PM=<P>Vendor\\Suite\\Tools\\",
+        "CreateFile_PM=<P>Vendor\\Suite\\Tools\\Demo.lnk"}},
+      // Chinese names reach the file system through the ANSI code page.
+      {sfProgramGroup, "(ApplicationDir)app.exe", "演示程序.lnk", "演示", "Programs\\演示\\", app,
+       f.FAppDir, {"CreateFolder_PM=<P>演示\\", "CreateFile_PM=<P>演示\\演示程序.lnk"}},
+      // No extension is added.
+      {sfDesktop, "(ApplicationDir)app.exe", "Demo", "", "Desktop\\", app, f.FAppDir,
+       {"CreateFile_PM=<D>Demo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + " -> " + c.folder + c.name);
+    TFormInstaller installer;
+    installer.FAppDir = f.FAppDir;
+    status.SetStatus("before");
+    installer.CreateShortcut(c.target, c.name, c.kind, c.sub);
+
+    EXPECT_EQ(status.Status(), "建立快捷方式...");
+    EXPECT_TRUE(ComIsFree()) << "OLE left initialised";
+    const TLinkInfo link = ReadLink(dir / (c.folder + c.name));
+    ASSERT_TRUE(link.loaded);
+    EXPECT_EQ(link.path, c.path);
+    EXPECT_EQ(link.workDir, c.workDir);
+    Lines expected;
+    for (std::string entry : c.entries) {
+      entry = ReplaceAll(ReplaceAll(entry, "<P>", programs), "<D>", desktop);
+      expected.push_back(entry);
+    }
+    EXPECT_EQ(installer.FUninstList.Lines, expected);
+  }
+}
+
+TEST_F(Shortcuts, WorkingDirectoryIsTheTargetsFolderPart) {
+  const struct {
+    std::string target, workDir;
+  } cases[] = {
+      {"notepad.exe", ""},  // neither "\" nor ":"
+      {"C:notepad.exe", "C:"},
+      {"(ApplicationDir)", f.FAppDir},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    f.CreateShortcut(c.target, "Work.lnk", sfDesktop, "");
+    const TLinkInfo link = ReadLink(desktop + "Work.lnk");
+    ASSERT_TRUE(link.loaded);
+    EXPECT_EQ(link.workDir, c.workDir);
+  }
+}
+
+TEST_F(Shortcuts, BothShortcutsRecordInCallOrderAndAnExistingGroupIsRecordedToo) {
+  CreateDirectoryA((programs + "Demo").c_str(), nullptr);
+  f.FUninstList.Add("CreateDir=" + f.FAppDir);
+  f.CreateShortcut("(ApplicationDir)app.exe", "Demo.lnk", sfProgramGroup, "Demo");
+  f.CreateShortcut("(ApplicationDir)app.exe", "Demo.lnk", sfDesktop, "");
+  EXPECT_EQ(f.FUninstList.Lines,
+            (Lines{"CreateDir=" + f.FAppDir, "CreateFolder_PM=" + programs + "Demo\\",
+                   "CreateFile_PM=" + programs + "Demo\\Demo.lnk",
+                   "CreateFile_PM=" + desktop + "Demo.lnk"}));
+  EXPECT_TRUE(FileExists(programs + "Demo\\Demo.lnk"));
+  EXPECT_TRUE(FileExists(desktop + "Demo.lnk"));
+}
+
+TEST_F(Shortcuts, EmptyTargetDoesNothing) {
+  status.SetStatus("before");
+  f.CreateShortcut("", "Demo.lnk", sfProgramGroup, "Demo");
+  EXPECT_EQ(status.Status(), "before");
+  EXPECT_TRUE(f.FUninstList.Lines.empty());
+  EXPECT_FALSE(DirectoryExists(programs + "Demo"));
+}
+
+// A shortcut whose file cannot be made is recorded all the same, without any error.
+TEST_F(Shortcuts, FileThatCannotBeMadeIsStillRecorded) {
+  const struct {
+    const char* what;
+    std::string programsFolder;  // value of Programs in Shell Folders; "-" removes it
+    std::string name, sub;
+    std::string file;  // the path the entries name
+    Lines entries;
+  } cases[] = {
+      {"base folder missing", dir / "Missing", "Demo.lnk", "", dir / "Missing\\Demo.lnk",
+       {"CreateFile_PM=" + dir / "Missing\\Demo.lnk"}},
+      {"invalid file name", dir / "Programs", "a|b.lnk", "", programs + "a|b.lnk",
+       {"CreateFile_PM=" + programs + "a|b.lnk"}},
+      {"sub-folder cannot be made", dir / "Programs", "Demo.lnk", "a|b", programs + "a|b\\Demo.lnk",
+       {"CreateFolder_PM=" + programs + "a|b\\", "CreateFile_PM=" + programs + "a|b\\Demo.lnk"}},
+      // No value: the root of the current drive. The invalid name keeps anything from
+      // landing there.
+      {"value missing", "-", "a|b.lnk", "", "\\a|b.lnk", {"CreateFile_PM=\\a|b.lnk"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.programsFolder == "-") {
+      programsValue.Delete();
+    } else {
+      programsValue.Set(c.programsFolder);
+    }
+    TFormInstaller installer;
+    installer.FAppDir = f.FAppDir;
+    EXPECT_NO_THROW(installer.CreateShortcut("(ApplicationDir)app.exe", c.name, sfProgramGroup,
+                                             c.sub));
+    EXPECT_EQ(installer.FUninstList.Lines, c.entries);
+    EXPECT_EQ(GetFileAttributesA(c.file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(ComIsFree()) << "OLE left initialised";
+  }
+  EXPECT_FALSE(DirectoryExists(dir / "Missing"));
+}
+
+TEST_F(Shortcuts, ShellFolderOfAnotherTypeRaisesTheRegistryError) {
+  WriteRaw(HKEY_CURRENT_USER, kShellFolders, "Programs", REG_DWORD, std::string(4, '\1'));
+  try {
+    f.CreateShortcut("(ApplicationDir)app.exe", "Demo.lnk", sfProgramGroup, "Demo");
+    FAIL() << "no error";
+  } catch (const ERegistryException& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for 'Programs'");
+  }
+  EXPECT_EQ(status.Status(), "建立快捷方式...");
+  EXPECT_TRUE(f.FUninstList.Lines.empty());
+  EXPECT_TRUE(ComIsFree());
+}
+
+// The shell link class registered with a library that does not exist, for one test.
+class TBrokenShellLink {
+public:
+  TBrokenShellLink() : FServer(HKEY_LOCAL_MACHINE, kShellLinkClass, "") {
+    FServer.Set("C:\\nonexistent\\nosuchlib.dll");
+  }
+
+private:
+  TSavedValue FServer;
+};
+
+TEST_F(Shortcuts, LinkObjectErrorPassesWithOleReleased) {
+  {
+    TBrokenShellLink broken;
+    try {
+      f.CreateShortcut("(ApplicationDir)app.exe", "Demo.lnk", sfProgramGroup, "Demo");
+      FAIL() << "no error";
+    } catch (const EOleSysError& e) {
+      EXPECT_TRUE(FAILED(e.ErrorCode()));
+      EXPECT_FALSE(std::string(e.what()).empty());
+    }
+    EXPECT_TRUE(f.FUninstList.Lines.empty());
+    EXPECT_TRUE(ComIsFree()) << "OLE left initialised";
+  }
+  // The next shortcut is made as usual.
+  f.CreateShortcut("(ApplicationDir)app.exe", "Demo.lnk", sfDesktop, "");
+  EXPECT_TRUE(ReadLink(desktop + "Demo.lnk").loaded);
+  EXPECT_EQ(f.FUninstList.Lines, Lines{"CreateFile_PM=" + desktop + "Demo.lnk"});
+}
+
+// --- The COM owners ---
+
+// An object that counts its references.
+class TCounted : public IUnknown {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  ULONG refs = 1;
+};
+
+TEST(ComOwners, PointerReleasesItsOneReferenceOnce) {
+  static_assert(!std::is_copy_constructible<TComPtr<IUnknown>>::value, "not copyable");
+  static_assert(!std::is_copy_assignable<TComPtr<IUnknown>>::value, "not copyable");
+  TCounted object;
+  {
+    TComPtr<IUnknown> owner;
+    *owner.Receive() = &object;
+    TComPtr<IUnknown> other;
+    other.QueryFrom(&object, IID_IUnknown);
+    EXPECT_EQ(object.refs, 2u);
+    // Receiving again gives the old reference back first.
+    *other.Receive() = nullptr;
+    EXPECT_EQ(object.refs, 1u);
+  }
+  EXPECT_EQ(object.refs, 0u);
+
+  TComPtr<IShellLinkA> missing;
+  object.refs = 1;
+  EXPECT_THROW(missing.QueryFrom(&object, IID_IShellLinkA), EOleSysError);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(object.refs, 1u);
+}
+
+TEST(ComOwners, OleGuardUndoesOnlyWhatItDid) {
+  // Alone: initialised, then nothing left.
+  {
+    TOleInit ole;
+    EXPECT_EQ(ole.Result(), S_OK);
+  }
+  EXPECT_TRUE(ComIsFree());
+
+  // Inside an outer initialisation (S_FALSE): the inner one is balanced, the outer one stays.
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  {
+    TOleInit ole;
+    EXPECT_EQ(ole.Result(), S_FALSE);
+  }
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+  OleUninitialize();
+  EXPECT_TRUE(ComIsFree());
+
+  // On a multithreaded thread it fails and must not take the caller's initialisation away.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  {
+    TOleInit ole;
+    EXPECT_EQ(ole.Result(), RPC_E_CHANGED_MODE);
+  }
+  const HRESULT still = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_EQ(still, S_FALSE) << "the caller's apartment was left";
+  if (SUCCEEDED(still)) CoUninitialize();
+  CoUninitialize();
+  EXPECT_TRUE(ComIsFree());
+}
+
+TEST(ComOwners, ErrorCarriesTheSystemsText) {
+  const HRESULT denied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(EOleSysError(denied).Message(), SysErrorMessage(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(SysErrorMessage(ERROR_ACCESS_DENIED).empty());
+  EXPECT_EQ(EOleSysError(denied).ErrorCode(), denied);
+  // A code without a text is named by its number.
+  EXPECT_EQ(EOleSysError(static_cast<HRESULT>(0xA0041234)).Message(), "OLE error A0041234");
+  EXPECT_NO_THROW(OleCheck(S_FALSE));
+  EXPECT_THROW(OleCheck(E_FAIL), EOleSysError);
+}
+
+}  // namespace

@@ -4,9 +4,9 @@
 # prefix of its own (build/demo/wineprefix).
 #
 # With a reachable display (DISPLAY set) the wizard opens there as a window for you to use.
-# Without one it runs on a virtual display, is driven through its pages by our UI driver,
-# and a screenshot of each page goes to build/demo/shots. The install press is not built
-# yet, so the drive stops at the destination page and presses Cancel.
+# Without one it runs on a virtual display and our UI driver carries it through its pages
+# (license, destination, install, finish); a screenshot of each page goes to
+# build/demo/shots, and a summary of what was installed is printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -60,6 +60,9 @@ else
   say "no display: using the virtual display $DISPLAY"
 fi
 
+# A fresh prefix each time, so every run starts from a machine without the package.
+"$root/scripts/wine-prefix.sh" "$build" stop
+rm -rf "$SETUP_WINEPREFIX"
 "$root/scripts/wine-prefix.sh" "$build" start
 # An earlier installation, as the package's CheckKey entry finds it: the destination page
 # proposes this folder instead of [Step2] DefaultDir.
@@ -75,8 +78,8 @@ fi
 
 caption="Tavrick Installer - "
 shot() {
-  local name=$1 place
-  place=$(driver rect "$caption")
+  local name=$1 window=$2 place
+  place=$(driver rect "$window")
   import -window root -crop "$place" +repage "$demo/shots/$name.png"
   say "screenshot ${demo#"$root"/}/shots/$name.png"
 }
@@ -87,16 +90,45 @@ say "wizard: $(driver wait "$caption" 60000)"
 
 say "page 1, the license page:"
 driver dump "$caption"
-shot 1-license
+shot 1-license "$caption"
 
 driver click "$caption" "下一步(&N)"
 driver wait-control "$caption" "安装(&S)" 20000
 say "page 2, the destination page (the folder comes from the CheckKey entry):"
 driver dump "$caption"
-shot 2-destination
+shot 2-destination "$caption"
 
-say "the install press is not built yet: the demo stops at the destination page"
-driver click "$caption" "取消(&C)"
+say "installing"
+driver click "$caption" "安装(&S)"
+driver wait-control "$caption" "完成(&F)" 120000
+say "page 3, installed:"
+driver dump "$caption"
+# The package's [Finally] list has opened the installed program over the wizard: its
+# window first, then it is closed and the wizard's finish page is taken.
+app="Tavrick 演示程序"
+if driver wait "$app" 30000 >/dev/null; then
+  shot 4-demo-app "$app"
+  driver close "$app"
+  driver wait-gone "$app" 10000
+fi
+shot 3-finish "$caption"
+
+drive_c="$SETUP_WINEPREFIX/drive_c"
+dest="$drive_c/Tavrick/演示程序"
+say "installed files:"
+(cd "$drive_c" && find "Tavrick" -type f | sort | sed 's/^/  C:\\/; s|/|\\|g')
+say "Uninst.log (newest entry first):"
+iconv -f CP936 -t UTF-8 "$dest/Uninst.log" | sed 's/^/  /'
+say "registry HKEY_CURRENT_USER\Software\Tavrick\Demo:"
+run reg query 'HKCU\Software\Tavrick\Demo' | iconv -f CP936 -t UTF-8 | tr -d '\r' | sed -n 's/^    /  /p'
+say "service:"
+run sc query TavrickDemoService | tr -d '\r' | grep -E 'SERVICE_NAME|STATE' | sed 's/^ */  /'
+say "shortcuts:"
+(cd "$drive_c" && find users -name '*.lnk' | sort | sed 's/^/  C:\\/; s|/|\\|g')
+say "edited text file demo.cfg:"
+iconv -f CP936 -t UTF-8 "$dest/demo.cfg" | sed 's/^/  /'
+
+driver click "$caption" "完成(&F)"
 wait "$setup_pid" || true
 setup_pid=""
 say "done; screenshots in ${demo#"$root"/}/shots"

@@ -44,6 +44,7 @@ struct TopSearch {
   std::string prefix;
   DWORD pid;
   HWND found;
+  std::vector<HWND> all;
 };
 
 inline BOOL CALLBACK FindTopProc(HWND hwnd, LPARAM param) {
@@ -54,15 +55,24 @@ inline BOOL CALLBACK FindTopProc(HWND hwnd, LPARAM param) {
   char caption[512] = "";
   GetWindowTextA(hwnd, caption, sizeof caption);
   if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
-  s->found = hwnd;
-  return FALSE;
+  if (s->found == nullptr) s->found = hwnd;
+  s->all.push_back(hwnd);
+  return TRUE;
 }
 
 // A visible top-level window whose caption begins with prefix; null when none.
 inline HWND FindTop(const std::string& prefix, DWORD processId = 0) {
-  TopSearch search{prefix, processId, nullptr};
+  TopSearch search{prefix, processId, nullptr, {}};
   EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Every visible top-level window whose caption begins with prefix (a program's windows may
+// share a caption, as the wizard and its status window do), topmost first.
+inline std::vector<HWND> FindTops(const std::string& prefix, DWORD processId = 0) {
+  TopSearch search{prefix, processId, nullptr, {}};
+  EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&search));
+  return search.all;
 }
 
 inline HWND WaitTop(const std::string& prefix, int timeoutMs = 20000, DWORD processId = 0) {

@@ -5,8 +5,9 @@ wine_env() {
   local build=$1
   export WINEPREFIX="${SETUP_WINEPREFIX:-$build/wineprefix}"
   export WINEDEBUG=-all
-  # No Mono or Gecko installer dialog when the prefix is created.
-  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  # No Mono or Gecko installer dialog when the prefix is created, and no menu entries or
+  # desktop files in the host's home for the shortcuts that programs make.
+  export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
   # Makes GetACP() return 936, the code page the program is made for; file names with
   # Chinese characters need this locale compiled (scripts/bootstrap.sh does that).
   export LC_ALL=zh_CN.UTF-8

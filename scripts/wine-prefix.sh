@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd); action=${2:-create}
 wine_env "$build"
 
 # Raised whenever the settings below change, so that older prefixes are made anew.
-version=2
+version=3
 ready() { [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" = "$version" ]; }
 
 create() {
@@ -31,6 +31,11 @@ create() {
     # paint a band in the caption-text colour (clCaptionText) then show dark text on white.
     "$WINELOADER" reg add 'HKCU\Control Panel\Colors' /v TitleText /d '255 255 255' /f \
       >/dev/null 2>&1 </dev/null || true
+    # A new prefix links the user's Desktop, Documents and the like to the host's home;
+    # real folders keep what programs write there (a desktop shortcut) inside the prefix.
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm "$link"; mkdir "$link"; fi
+    done
     # A fresh prefix can come up with two service managers; one restart of the server
     # leaves a single one.
     "$WINESERVER" -k >/dev/null 2>&1 || true
@@ -45,7 +50,9 @@ case $action in
   create) create ;;
   start)
     create
-    "$WINESERVER" -p
+    # Fails when a server of this prefix still runs (a run that was cut short): that one
+    # serves as well.
+    "$WINESERVER" -p || true
     # Start Wine's own services now, outside any test, so the first test does not wait.
     "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null || true
     ;;

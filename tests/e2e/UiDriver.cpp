@@ -3,7 +3,9 @@
 // compared in the system code page; output is UTF-8.
 //   UiDriver wait CAPTION-PREFIX [MS]          wait for the window, print its caption
 //   UiDriver wait-control CAPTION-PREFIX TEXT [MS]   wait for a visible control with TEXT
+//                                              (fails at once on a message box, printing it)
 //   UiDriver click CAPTION-PREFIX TEXT         press the visible, enabled button with TEXT
+//   UiDriver answer CAPTION-PREFIX ok|yes|no   answer the message box of the window's program
 //   UiDriver rect CAPTION-PREFIX               print the window's place as WxH+X+Y
 //   UiDriver dump CAPTION-PREFIX               print every control: class, state, place, text
 //   UiDriver close CAPTION-PREFIX              ask the window to close
@@ -69,22 +71,60 @@ int main() {
   const int waitMs = command == "wait" ? timeoutAt(2) : 20000;
   HWND top = ui::WaitTop(prefix, waitMs);
   if (top == nullptr) return Fail("no window: " + prefix);
+  // Of several windows with that caption, the one with the most controls (the wizard rather
+  // than its status window).
+  auto richest = [&] {
+    HWND best = nullptr;
+    size_t most = 0;
+    for (HWND w : ui::FindTops(prefix)) {
+      const size_t n = ui::Controls(w).size();
+      if (best == nullptr || n > most) best = w, most = n;
+    }
+    return best != nullptr ? best : top;
+  };
+  // The control with that text in any window with that caption; null when none.
+  auto findIn = [&](const std::string& cls, const std::string& text, HWND& owner) -> HWND {
+    for (HWND w : ui::FindTops(prefix)) {
+      if (HWND c = ui::FindControl(w, cls, text)) {
+        owner = w;
+        return c;
+      }
+    }
+    return nullptr;
+  };
+  top = richest();
 
   if (command == "wait") {
     Print(ui::Text(top));
   } else if (command == "wait-control" && args.size() >= 3) {
-    if (!ui::WaitFor([&] { return ui::FindControl(top, "", args[2]) != nullptr; },
-                     timeoutAt(3))) {
-      return Fail("no control: " + args[2]);
-    }
-  } else if (command == "click" && args.size() >= 3) {
-    HWND button = nullptr;
+    // A message box of the program ends the wait: its text tells what went wrong.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(top, &pid);
+    HWND box = nullptr, owner = nullptr;
     ui::WaitFor([&] {
-      button = ui::FindControl(top, "Button", args[2]);
+      box = ui::FindMessageBox(pid);
+      return box != nullptr || findIn("", args[2], owner) != nullptr;
+    }, timeoutAt(3));
+    if (box != nullptr) return Fail("message box: " + ui::MessageBoxText(box));
+    if (findIn("", args[2], owner) == nullptr) return Fail("no control: " + args[2]);
+  } else if (command == "click" && args.size() >= 3) {
+    HWND button = nullptr, owner = nullptr;
+    ui::WaitFor([&] {
+      button = findIn("Button", args[2], owner);
       return button != nullptr && IsWindowEnabled(button);
     }, 5000);
     if (button == nullptr || !IsWindowEnabled(button)) return Fail("no enabled button: " + args[2]);
     ui::Click(button);
+  } else if (command == "answer" && args.size() >= 3) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(top, &pid);
+    HWND box = nullptr;
+    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(pid)) != nullptr; }, 20000)) {
+      return Fail("no message box");
+    }
+    Print(ui::MessageBoxText(box));
+    const int id = args[2] == "yes" ? IDYES : args[2] == "no" ? IDNO : IDOK;
+    ui::AnswerMessageBox(box, id);
   } else if (command == "rect") {
     RECT r;
     GetWindowRect(top, &r);
@@ -94,7 +134,12 @@ int main() {
     Print("window \"" + ui::Text(top) + "\"");
     for (const ui::Control& c : ui::Controls(top)) {
       if (!c.visible) continue;
-      std::string text = c.text.size() > 60 ? c.text.substr(0, 60) + "..." : c.text;
+      // At most about 60 bytes, cut between characters.
+      size_t cut = 0;
+      while (cut < c.text.size() && cut < 60) {
+        cut += IsDBCSLeadByte(static_cast<BYTE>(c.text[cut])) ? 2 : 1;
+      }
+      std::string text = c.text.substr(0, cut) + (cut < c.text.size() ? "..." : "");
       for (char& ch : text) {
         if (ch == '\r' || ch == '\n') ch = ' ';
       }

@@ -40,26 +40,39 @@ inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 10000) {
   }
 }
 
+struct TopSearch {
+  std::string prefix;
+  DWORD pid;
+  HWND found;
+  std::vector<HWND> all;
+};
+
+inline BOOL CALLBACK FindTopProc(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<TopSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
+  char caption[512] = "";
+  GetWindowTextA(hwnd, caption, sizeof caption);
+  if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
+  if (s->found == nullptr) s->found = hwnd;
+  s->all.push_back(hwnd);
+  return TRUE;
+}
+
 // A visible top-level window whose caption begins with prefix; null when none.
 inline HWND FindTop(const std::string& prefix, DWORD processId = 0) {
-  struct Search {
-    std::string prefix;
-    DWORD pid;
-    HWND found;
-    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
-      auto* s = reinterpret_cast<Search*>(param);
-      DWORD pid = 0;
-      GetWindowThreadProcessId(hwnd, &pid);
-      if (!IsWindowVisible(hwnd) || (s->pid != 0 && pid != s->pid)) return TRUE;
-      char caption[512] = "";
-      GetWindowTextA(hwnd, caption, sizeof caption);
-      if (std::string(caption).compare(0, s->prefix.size(), s->prefix) != 0) return TRUE;
-      s->found = hwnd;
-      return FALSE;
-    }
-  } search{prefix, processId, nullptr};
-  EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
+  TopSearch search{prefix, processId, nullptr, {}};
+  EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Every visible top-level window whose caption begins with prefix (a program's windows may
+// share a caption, as the wizard and its status window do), topmost first.
+inline std::vector<HWND> FindTops(const std::string& prefix, DWORD processId = 0) {
+  TopSearch search{prefix, processId, nullptr, {}};
+  EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&search));
+  return search.all;
 }
 
 inline HWND WaitTop(const std::string& prefix, int timeoutMs = 20000, DWORD processId = 0) {
@@ -78,32 +91,35 @@ struct Control {
   RECT rect;     // relative to the top-level window's client area
 };
 
+struct ControlWalk {
+  HWND top;
+  std::vector<Control> out;
+};
+
+inline BOOL CALLBACK ControlWalkProc(HWND hwnd, LPARAM param) {
+  auto* w = reinterpret_cast<ControlWalk*>(param);
+  Control c;
+  c.hwnd = hwnd;
+  c.cls = ClassOf(hwnd);
+  c.text = Text(hwnd);
+  c.visible = IsWindowVisible(hwnd) != 0;
+  c.enabled = IsWindowEnabled(hwnd) != 0;
+  c.checked = -1;
+  if (c.cls == "Button") {
+    DWORD_PTR check = 0;
+    SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+    c.checked = static_cast<int>(check);
+  }
+  GetWindowRect(hwnd, &c.rect);
+  MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
+  w->out.push_back(c);
+  return TRUE;
+}
+
 // Every descendant of a top-level window, in Z-order (which is the tab order).
 inline std::vector<Control> Controls(HWND top) {
-  struct Walk {
-    HWND top;
-    std::vector<Control> out;
-    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
-      auto* w = reinterpret_cast<Walk*>(param);
-      Control c;
-      c.hwnd = hwnd;
-      c.cls = ClassOf(hwnd);
-      c.text = Text(hwnd);
-      c.visible = IsWindowVisible(hwnd) != 0;
-      c.enabled = IsWindowEnabled(hwnd) != 0;
-      c.checked = -1;
-      if (c.cls == "Button") {
-        DWORD_PTR check = 0;
-        SendMessageTimeoutA(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
-        c.checked = static_cast<int>(check);
-      }
-      GetWindowRect(hwnd, &c.rect);
-      MapWindowPoints(HWND_DESKTOP, w->top, reinterpret_cast<POINT*>(&c.rect), 2);
-      w->out.push_back(c);
-      return TRUE;
-    }
-  } walk{top, {}};
-  EnumChildWindows(top, &Walk::Visit, reinterpret_cast<LPARAM>(&walk));
+  ControlWalk walk{top, {}};
+  EnumChildWindows(top, ControlWalkProc, reinterpret_cast<LPARAM>(&walk));
   return walk.out;
 }
 
@@ -121,23 +137,26 @@ inline HWND FindControl(HWND top, const std::string& cls, const std::string& tex
 // Presses a button as a click would; returns at once (the program handles it in its loop).
 inline void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
+struct BoxSearch {
+  DWORD pid;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<BoxSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A message box (#32770) of that process, visible; null when none.
 inline HWND FindMessageBox(DWORD processId) {
-  struct Search {
-    DWORD pid;
-    HWND found;
-    static BOOL CALLBACK Visit(HWND hwnd, LPARAM param) {
-      auto* s = reinterpret_cast<Search*>(param);
-      DWORD pid = 0;
-      GetWindowThreadProcessId(hwnd, &pid);
-      if (pid == s->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") {
-        s->found = hwnd;
-        return FALSE;
-      }
-      return TRUE;
-    }
-  } search{processId, nullptr};
-  EnumWindows(&Search::Visit, reinterpret_cast<LPARAM>(&search));
+  BoxSearch search{processId, nullptr};
+  EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

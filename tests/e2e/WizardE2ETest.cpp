@@ -169,8 +169,6 @@ TEST_F(Package, RegistryValueOfWrongTypeIsReportedAndThePressStopsThere) {
   EXPECT_NE(ui::FindControl(top, "", "许可协议"), nullptr);
   EXPECT_NE(ui::FindControl(top, "Button", "下一步(&N)"), nullptr);
   EXPECT_EQ(ui::FindControl(top, "Button", "程序组"), nullptr) << "page 2 is still hidden";
-  // The counter has advanced: the next press is the (not yet built) install press.
-  ui::Click(ui::FindControl(top, "Button", "下一步(&N)"));
   CancelAndExpectExit(top);
 }
 

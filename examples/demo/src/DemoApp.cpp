@@ -66,7 +66,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = "TavrickDemoApp";
   RegisterClassA(&wc);
-  // The caption is what the package's StopService2 entry looks for.
   HWND hwnd = CreateWindowA("TavrickDemoApp", "Tavrick 演示程序", WS_OVERLAPPEDWINDOW,
                             CW_USEDEFAULT, CW_USEDEFAULT, 420, 240, nullptr, nullptr, instance,
                             nullptr);

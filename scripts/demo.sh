@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The demo: installs what is missing, builds, lays out the demo package (examples/demo)
+# beside a fresh Setup.exe in build/demo/package, and runs the wizard under Wine with a Wine
+# prefix of its own (build/demo/wineprefix).
+#
+# With a reachable display (DISPLAY set) the wizard opens there as a window for you to use.
+# Without one it runs on a virtual display and our UI driver carries it through its pages
+# (license, destination, install, finish); a screenshot of each page goes to
+# build/demo/shots, and a summary of what was installed is printed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+say() { printf 'demo: %s\n' "$*"; }
+
+./scripts/bootstrap.sh >/dev/null
+. "$root/scripts/build-env.sh"
+arch=$(run_arch)
+build="$root/build/$arch"
+say "building the $arch programs"
+build_tree "$root" "$arch" Setup DemoApp DemoService UiDriver
+
+# --- the package --------------------------------------------------------------------------
+demo="$root/build/demo"
+pkg="$demo/package"
+src="$root/examples/demo"
+rm -rf "$pkg" "$demo/shots"
+mkdir -p "$pkg/Resource" "$pkg/files" "$demo/shots"
+cp "$build/bin/Setup.exe" "$pkg/"
+# Texts are kept in UTF-8 in the repository; the package holds them in code page 936.
+for f in interface.ini Setup.inf license.txt tips.txt; do
+  iconv -f UTF-8 -t CP936 "$src/Resource/$f" >"$pkg/Resource/$f"
+done
+iconv -f UTF-8 -t CP936 "$src/files/demo.cfg" >"$pkg/files/demo.cfg"
+cp "$src/files/TavrickShared.dat" "$build/bin/DemoApp.exe" "$build/bin/DemoService.exe" \
+   "$pkg/files/"
+say "package laid out in ${pkg#"$root"/}"
+
+# --- Wine ---------------------------------------------------------------------------------
+export SETUP_WINEPREFIX="$demo/wineprefix"
+run() { "$root/scripts/wine-run.sh" "$build" "$@"; }
+driver() { run "$build/bin/UiDriver.exe" "$@"; }
+
+xvfb_pid=""
+setup_pid=""
+cleanup() {
+  [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null || true
+  "$root/scripts/wine-prefix.sh" "$build" stop || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+display_reachable() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
+interactive=0
+if display_reachable; then
+  interactive=1
+  say "using your display $DISPLAY"
+else
+  start_xvfb
+  say "no display: using the virtual display $DISPLAY"
+fi
+
+# A fresh prefix each time, so every run starts from a machine without the package.
+"$root/scripts/wine-prefix.sh" "$build" stop
+rm -rf "$SETUP_WINEPREFIX"
+"$root/scripts/wine-prefix.sh" "$build" start
+# An earlier installation, as the package's CheckKey entry finds it: the destination page
+# proposes this folder instead of [Step2] DefaultDir.
+run reg add 'HKLM\Software\Tavrick\Demo' /v InstallDir /d 'C:\Tavrick\演示程序' /f >/dev/null
+say "registry: HKLM\\Software\\Tavrick\\Demo InstallDir = C:\\Tavrick\\演示程序 (an earlier installation)"
+
+if [ "$interactive" = 1 ]; then
+  say "starting the wizard; close it with Cancel when done"
+  run "$pkg/Setup.exe"
+  say "the wizard has ended"
+  exit 0
+fi
+
+caption="Tavrick Installer - "
+shot() {
+  local name=$1 window=$2 place
+  place=$(driver rect "$window")
+  import -window root -crop "$place" +repage "$demo/shots/$name.png"
+  say "screenshot ${demo#"$root"/}/shots/$name.png"
+}
+
+run "$pkg/Setup.exe" &
+setup_pid=$!
+say "wizard: $(driver wait "$caption" 60000)"
+
+say "page 1, the license page:"
+driver dump "$caption"
+shot 1-license "$caption"
+
+driver click "$caption" "下一步(&N)"
+driver wait-control "$caption" "安装(&S)" 20000
+say "page 2, the destination page (the folder comes from the CheckKey entry):"
+driver dump "$caption"
+shot 2-destination "$caption"
+
+say "installing"
+driver click "$caption" "安装(&S)"
+driver wait-control "$caption" "完成(&F)" 120000
+say "page 3, installed:"
+driver dump "$caption"
+# The package's [Finally] list has opened the installed program over the wizard: its
+# window first, then it is closed and the wizard's finish page is taken.
+app="Tavrick 演示程序"
+if driver wait "$app" 30000 >/dev/null; then
+  shot 4-demo-app "$app"
+  driver close "$app"
+  driver wait-gone "$app" 10000
+fi
+shot 3-finish "$caption"
+
+drive_c="$SETUP_WINEPREFIX/drive_c"
+dest="$drive_c/Tavrick/演示程序"
+say "installed files:"
+(cd "$drive_c" && find "Tavrick" -type f | sort | sed 's/^/  C:\\/; s|/|\\|g')
+say "Uninst.log (newest entry first):"
+iconv -f CP936 -t UTF-8 "$dest/Uninst.log" | sed 's/^/  /'
+say "registry HKEY_CURRENT_USER\Software\Tavrick\Demo:"
+run reg query 'HKCU\Software\Tavrick\Demo' | iconv -f CP936 -t UTF-8 | tr -d '\r' | sed -n 's/^    /  /p'
+say "service:"
+run sc query TavrickDemoService | tr -d '\r' | grep -E 'SERVICE_NAME|STATE' | sed 's/^ */  /'
+say "shortcuts:"
+(cd "$drive_c" && find users -name '*.lnk' | sort | sed 's/^/  C:\\/; s|/|\\|g')
+say "edited text file demo.cfg:"
+iconv -f CP936 -t UTF-8 "$dest/demo.cfg" | sed 's/^/  /'
+
+driver click "$caption" "完成(&F)"
+wait "$setup_pid" || true
+setup_pid=""
+say "done; screenshots in ${demo#"$root"/}/shots"

@@ -34,6 +34,13 @@ bool TFormStatus::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
   return TForm::HandleMessage(msg, wParam, lParam, result);
 }
 
+TStatusWorkGuard::TStatusWorkGuard() { SetScreenCursor(crHourGlass); }
+
+TStatusWorkGuard::~TStatusWorkGuard() {
+  if (FormStatus != nullptr) FormStatus->Hide();
+  SetScreenCursor(crDefault);
+}
+
 void TFormInstaller::ShowStatus(const std::string& text) {
   if (FormStatus == nullptr) return;
   FormStatus->SetStatus(text);

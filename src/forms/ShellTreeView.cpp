@@ -108,7 +108,7 @@ TShellTreeView::TShellTreeView(HWND parent, const TFont& font, int left, int top
       SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
   if (images != nullptr) TreeView_SetImageList(handle_, images, TVSIL_NORMAL);
 
-  if (FAILED(SHGetDesktopFolder(desktop_.Put()))) return;
+  if (FAILED(SHGetDesktopFolder(desktop_.Receive()))) return;
   ITEMIDLIST* computer = nullptr;
   if (FAILED(SHGetSpecialFolderLocation(handle_, CSIDL_DRIVES, &computer))) return;
   TPidl root(computer);
@@ -158,8 +158,8 @@ void TShellTreeView::FillChildren(HTREEITEM item) {
   TComPtr<IEnumIDList> items;
   std::vector<TPidl> children;
   if (SUCCEEDED(desktop_->BindToObject(data->pidl.get(), nullptr, IID_IShellFolder,
-                                       reinterpret_cast<void**>(folder.Put()))) &&
-      folder->EnumObjects(handle_, SHCONTF_FOLDERS, items.Put()) == S_OK && items) {
+                                       reinterpret_cast<void**>(folder.Receive()))) &&
+      folder->EnumObjects(handle_, SHCONTF_FOLDERS, items.Receive()) == S_OK && items) {
     ITEMIDLIST* child = nullptr;
     ULONG fetched = 0;
     while (items->Next(1, &child, &fetched) == S_OK && fetched == 1) children.emplace_back(child);

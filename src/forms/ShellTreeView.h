@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ComInit.h"
+#include "ComPtr.h"
 #include "Control.h"
 
 class TFont;

@@ -21,19 +21,6 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// Hides the status window and gives the default cursor back when a list ends, also when an
-// error passes through.
-class TActionListGuard {
-public:
-  TActionListGuard() { SetScreenCursor(crHourGlass); }
-  ~TActionListGuard() {
-    if (FormStatus != nullptr) FormStatus->Hide();
-    SetScreenCursor(crDefault);
-  }
-  TActionListGuard(const TActionListGuard&) = delete;
-  TActionListGuard& operator=(const TActionListGuard&) = delete;
-};
-
 // Stop direction: a running service is stopped only with the user's consent.
 // Returns 1 done, 0 declined, -1 failed.
 int StopService(TFormInstaller& installer, const std::string& name) {
@@ -84,7 +71,7 @@ void RaiseActionError(const std::string& text, bool stop) {
 
 bool TFormInstaller::RunActionList(const std::string& section, const std::string& key,
                                    bool stop) {
-  TActionListGuard guard;
+  TStatusWorkGuard guard;
   TStringList entries;
   ReadIniList(entries, section, key);
   for (const std::string& entry : entries.Lines) {

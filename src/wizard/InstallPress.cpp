@@ -13,19 +13,6 @@
 
 namespace {
 
-// Hides the status window and gives the default cursor back when the script ends, also
-// when it fails.
-class TInstallGuard {
-public:
-  TInstallGuard() { SetScreenCursor(crHourGlass); }
-  ~TInstallGuard() {
-    if (FormStatus != nullptr) FormStatus->Hide();
-    SetScreenCursor(crDefault);
-  }
-  TInstallGuard(const TInstallGuard&) = delete;
-  TInstallGuard& operator=(const TInstallGuard&) = delete;
-};
-
 }  // namespace
 
 void TFormInstaller::InstallPress() {
@@ -71,7 +58,7 @@ bool TFormInstaller::PrepareInstall() {
 }
 
 void TFormInstaller::Install() {
-  TInstallGuard guard;
+  TStatusWorkGuard guard;
   if (!DirectoryExists(GetAppDir())) ForceDirectories(GetAppDir());
   if (FormStatus != nullptr) FormStatus->Show();  // painted at once
   RunScript();

@@ -25,6 +25,22 @@ private:
 // Raises EOleSysError for a failure code; returns quietly for any success code.
 void OleCheck(HRESULT result);
 
+// COM on the calling thread (single-threaded apartment), undone only when it succeeded
+// (S_FALSE, "already initialised", counts as success and must be balanced too).
+class TComInit {
+public:
+  TComInit() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
+  ~TComInit() {
+    if (ok_) CoUninitialize();
+  }
+  TComInit(const TComInit&) = delete;
+  TComInit& operator=(const TComInit&) = delete;
+  bool Ok() const { return ok_; }
+
+private:
+  bool ok_;
+};
+
 // Owns one reference to a COM interface. Not copyable, so a reference is released once.
 template <class T>
 class TComPtr {

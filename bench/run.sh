@@ -7,13 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
-arch=${SETUP_TEST_ARCH:-}
-if [ -z "$arch" ]; then
-  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    arch=i686; else arch=x86_64; fi
-fi
+. "$root/scripts/build-env.sh"
+arch=$(run_arch)
 build="$root/build/$arch"
-cmake --build "$build" -j "$(nproc)" --target bench_setup >/dev/null
+build_tree "$root" "$arch" bench_setup >/dev/null
 exe="$build/bin/bench_setup.exe"
 run() { "$root/scripts/wine-run.sh" "$build" "$exe" "$@"; }
 
@@ -24,14 +21,7 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  n=95
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  export DISPLAY=":$n"
-fi
+[ -n "${DISPLAY:-}" ] || start_xvfb
 "$root/scripts/wine-prefix.sh" "$build" start
 
 echo "bench: preparing the package ($arch build, $runs runs each, warm Wine server)"

@@ -195,6 +195,26 @@ TEST_F(Install, WholeInstallationOnTheNtFamily) {
             "CreateDir=" + app + "bin\r\n");
 }
 
+TEST_F(Install, DecliningToStopARunningServiceInstallsNothing) {
+  StartRunningService();
+  WritePackage();
+  HWND top = Start("Setup.exe");
+  ASSERT_NE(top, nullptr);
+  Press(top, "下一步(&N)");
+  Press(top, "安装(&S)");
+  EXPECT_EQ(Answer(IDNO),
+            "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？");
+  // Back on the destination page, with nothing done; the next press asks again.
+  Press(top, "安装(&S)");
+  EXPECT_EQ(Answer(IDNO),
+            "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？");
+  Press(top, "取消(&C)");
+  ASSERT_TRUE(Exited());
+  EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_FALSE(DirectoryExists(app));
+  EXPECT_FALSE(ServiceExists(created));
+}
+
 TEST_F(Install, SamePackageOnTheWindows9xFamily) {
   // Wine reports the 9x family to a program whose AppDefaults version is win98.
   HKEY h;

@@ -137,13 +137,19 @@ protected:
         << caption;
     ui::Click(button);
   }
-  // Answers the next message box of the program and returns its text.
+  // Answers the next message box of the program and returns its text; a question must
+  // offer exactly Yes and No.
   std::string Answer(int button) {
     HWND box = nullptr;
     if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process.dwProcessId)); }, 20000)) {
       return "<no box>";
     }
     const std::string text = ui::MessageBoxText(box);
+    if (button != IDOK) {
+      EXPECT_NE(GetDlgItem(box, IDYES), nullptr) << text;
+      EXPECT_NE(GetDlgItem(box, IDNO), nullptr) << text;
+      EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << text;
+    }
     ui::AnswerMessageBox(box, button);
     return text;
   }
@@ -213,6 +219,24 @@ TEST_F(Install, DecliningToStopARunningServiceInstallsNothing) {
   EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_FALSE(DirectoryExists(app));
   EXPECT_FALSE(ServiceExists(created));
+}
+
+TEST_F(Install, ExistingDestinationAnsweredNoThenYes) {
+  WritePackage();
+  CreateDirectoryA(app.c_str(), nullptr);
+  HWND top = Start("Setup.exe");
+  ASSERT_NE(top, nullptr);
+  Press(top, "下一步(&N)");
+  const std::string question = "目录 \"" + app + "\" 已经存在, 需要覆盖吗?";
+  Press(top, "安装(&S)");
+  EXPECT_EQ(Answer(IDNO), question);
+  EXPECT_FALSE(FileExists(app + "app.exe"));
+  Press(top, "安装(&S)");
+  EXPECT_EQ(Answer(IDYES), question);
+  Press(top, "完成(&F)");
+  ASSERT_TRUE(Exited());
+  EXPECT_TRUE(FileExists(app + "Uninst.log"));
+  EXPECT_EQ(ServiceState(created), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
 TEST_F(Install, SamePackageOnTheWindows9xFamily) {

@@ -239,6 +239,29 @@ TEST_F(Install, ExistingDestinationAnsweredNoThenYes) {
   EXPECT_EQ(ServiceState(created), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
+TEST_F(Install, CopyErrorMidScriptLeavesThePageAndNoRecord) {
+  WritePackage();
+  WriteBytes(dir / "Resource\\Setup.inf",
+             "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)app.exe\r\n"
+             "CreateFile=(ApplicationDir)nowhere\\svc.exe\r\nCreateDir=(ApplicationDir)later\r\n");
+  HWND top = Start("Setup.exe");
+  ASSERT_NE(top, nullptr);
+  Press(top, "下一步(&N)");
+  Press(top, "安装(&S)");
+  EXPECT_EQ(Answer(IDOK), "无法复制文件 " + app + "nowhere\\svc.exe, 是否要忽略此错误!");
+  // The page stays as the error left it; Cancel still works, but the next press finishes.
+  ASSERT_TRUE(ui::WaitFor([&] {
+    HWND cancel = ui::FindControl(top, "Button", "取消(&C)");
+    return cancel != nullptr && IsWindowEnabled(cancel);
+  }));
+  EXPECT_TRUE(FileExists(app + "app.exe"));
+  EXPECT_FALSE(FileExists(app + "Uninst.log"));
+  EXPECT_FALSE(DirectoryExists(app + "later"));
+  Press(top, "安装(&S)");
+  ASSERT_TRUE(Exited());
+  EXPECT_FALSE(FileExists(app + "Uninst.log"));
+}
+
 TEST_F(Install, SamePackageOnTheWindows9xFamily) {
   // Wine reports the 9x family to a program whose AppDefaults version is win98.
   HKEY h;

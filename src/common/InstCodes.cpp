@@ -28,24 +28,6 @@ bool EndsWithChar(const std::string& text, char c) {
   return i == last;
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  if (what.empty()) return text;
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text.compare(i, what.size(), what) == 0) {
-      out += with;
-      i += what.size();
-    } else {
-      size_t n = CharLength(text, i);
-      out.append(text, i, n);
-      i += n;
-    }
-  }
-  return out;
-}
-
 namespace {
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -64,16 +46,18 @@ bool MatchesIgnoreCase(const std::string& text, size_t pos, const std::string& w
   }
   return true;
 }
-}  // namespace
 
-std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& what,
-                                 const std::string& with) {
+// Every occurrence that matches(pos) finds at a character boundary is replaced; the
+// inserted text is not searched again.
+template <class Match>
+std::string ReplaceMatches(const std::string& text, const std::string& what,
+                           const std::string& with, Match matches) {
   if (what.empty()) return text;
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    if (MatchesIgnoreCase(text, i, what)) {
+    if (matches(i)) {
       out += with;
       i += what.size();
     } else {
@@ -83,6 +67,18 @@ std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& wha
     }
   }
   return out;
+}
+}  // namespace
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+  return ReplaceMatches(text, what, with,
+                        [&](size_t i) { return text.compare(i, what.size(), what) == 0; });
+}
+
+std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& what,
+                                 const std::string& with) {
+  return ReplaceMatches(text, what, with,
+                        [&](size_t i) { return MatchesIgnoreCase(text, i, what); });
 }
 
 std::string Trim(const std::string& text) {

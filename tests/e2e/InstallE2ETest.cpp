@@ -28,15 +28,10 @@ DWORD ServiceState(const std::string& name) {
 class Install : public testing::Test {
 protected:
   Install()
-      : programs(HKEY_CURRENT_USER, kShellFolders, "Programs"),
-        desktop(HKEY_CURRENT_USER, kShellFolders, "Desktop"),
-        userDesktop(HKEY_CURRENT_USER, kUserShellFolders, "Desktop") {
-    for (const char* sub : {"Resource", "files", "Programs", "Desktop"}) {
+      : shellFolders(dir.Path()) {
+    for (const char* sub : {"Resource", "files"}) {
       CreateDirectoryA((dir / sub).c_str(), nullptr);
     }
-    programs.Set(dir / "Programs");
-    desktop.Set(dir / "Desktop");
-    userDesktop.Set(dir / "Desktop");
     CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
               FALSE);
     CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
@@ -156,7 +151,7 @@ protected:
   bool Exited() { return WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0; }
 
   TempDir dir;
-  TSavedValue programs, desktop, userDesktop;
+  TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
   std::string app, regKey, running, created, exeName;
   PROCESS_INFORMATION process = {};

@@ -22,15 +22,10 @@ namespace {
 class InstallPress : public testing::Test {
 protected:
   InstallPress()
-      : programs(HKEY_CURRENT_USER, kShellFolders, "Programs"),
-        desktop(HKEY_CURRENT_USER, kShellFolders, "Desktop"),
-        userDesktop(HKEY_CURRENT_USER, kUserShellFolders, "Desktop") {
-    for (const char* sub : {"Resource", "files", "Programs", "Desktop"}) {
+      : shellFolders(dir.Path()) {
+    for (const char* sub : {"Resource", "files"}) {
       CreateDirectoryA((dir / sub).c_str(), nullptr);
     }
-    programs.Set(dir / "Programs");
-    desktop.Set(dir / "Desktop");
-    userDesktop.Set(dir / "Desktop");
     CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
               FALSE);
     app = dir / "dest\\";
@@ -61,7 +56,7 @@ protected:
   void Press() { SendMessageA(form.ButtonNext->Handle(), BM_CLICK, 0, 0); }
 
   TempDir dir;
-  TSavedValue programs, desktop, userDesktop;
+  TRedirectedShellFolders shellFolders;
   std::string app;
   TFormInstaller form;
 };

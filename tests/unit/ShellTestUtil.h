@@ -46,6 +46,26 @@ private:
   RawValue FOld;
 };
 
+// The user's Programs and Desktop shell folders pointed at "Programs" and "Desktop" under
+// dir (which ends with a backslash) for one test, and put back afterwards. Both keys are set:
+// Wine rewrites Shell Folders' Desktop from User Shell Folders whenever a shortcut is made.
+class TRedirectedShellFolders {
+public:
+  explicit TRedirectedShellFolders(const std::string& dir)
+      : FPrograms(HKEY_CURRENT_USER, kShellFolders, "Programs"),
+        FDesktop(HKEY_CURRENT_USER, kShellFolders, "Desktop"),
+        FUserDesktop(HKEY_CURRENT_USER, kUserShellFolders, "Desktop") {
+    CreateDirectoryA((dir + "Programs").c_str(), nullptr);
+    CreateDirectoryA((dir + "Desktop").c_str(), nullptr);
+    FPrograms.Set(dir + "Programs");
+    FDesktop.Set(dir + "Desktop");
+    FUserDesktop.Set(dir + "Desktop");
+  }
+
+private:
+  TSavedValue FPrograms, FDesktop, FUserDesktop;
+};
+
 // What a shortcut file holds, read back through the shell's own link object.
 struct TLinkInfo {
   bool loaded = false;

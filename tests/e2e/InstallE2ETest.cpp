@@ -8,6 +8,7 @@
 #include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "TestServices.h"
+#include "ProgramRun.h"
 #include "UiDriver.h"
 #include "frmMain.h"
 
@@ -42,14 +43,6 @@ protected:
     created = services.NewName("Created");
   }
   ~Install() override {
-    if (process.hProcess != nullptr) {
-      if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 10000);
-      }
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
     RegDeleteKeyA(HKEY_CURRENT_USER, regKey.c_str());
     HKEY counters;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
@@ -116,15 +109,11 @@ protected:
   HWND Start(const std::string& name) {
     exeName = name;
     CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / name).c_str(), FALSE);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    std::string cmd = "\"" + (dir / name) + "\"";
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.Path().c_str(), &si, &process)) {
+    if (!process.Start(dir / name, dir.Path())) {
       ADD_FAILURE() << "cannot start " << name;
       return nullptr;
     }
-    return ui::WaitTop(kPrefix, 30000, process.dwProcessId);
+    return ui::WaitTop(kPrefix, 30000, process.Id());
   }
   void Press(HWND top, const std::string& caption) {
     HWND button = nullptr;
@@ -136,7 +125,7 @@ protected:
   // offer exactly Yes and No.
   std::string Answer(int button) {
     HWND box = nullptr;
-    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process.dwProcessId)); }, 20000)) {
+    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process.Id())); }, 20000)) {
       return "<no box>";
     }
     const std::string text = ui::MessageBoxText(box);
@@ -148,13 +137,16 @@ protected:
     ui::AnswerMessageBox(box, button);
     return text;
   }
-  bool Exited() { return WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0; }
+  std::string StopQuestion() const {
+    return "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？";
+  }
+  bool Exited() { return process.WaitExit(); }
 
   TempDir dir;
   TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
   std::string app, regKey, running, created, exeName;
-  PROCESS_INFORMATION process = {};
+  TProgramRun process;
 };
 
 TEST_F(Install, WholeInstallationOnTheNtFamily) {
@@ -164,8 +156,7 @@ TEST_F(Install, WholeInstallationOnTheNtFamily) {
   ASSERT_NE(top, nullptr);
   Press(top, "下一步(&N)");
   Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDYES),
-            "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？");
+  EXPECT_EQ(Answer(IDYES), StopQuestion());
   Press(top, "完成(&F)");
   ASSERT_TRUE(Exited());
 
@@ -203,12 +194,10 @@ TEST_F(Install, DecliningToStopARunningServiceInstallsNothing) {
   ASSERT_NE(top, nullptr);
   Press(top, "下一步(&N)");
   Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDNO),
-            "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？");
+  EXPECT_EQ(Answer(IDNO), StopQuestion());
   // Back on the destination page, with nothing done; the next press asks again.
   Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDNO),
-            "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？");
+  EXPECT_EQ(Answer(IDNO), StopQuestion());
   Press(top, "取消(&C)");
   ASSERT_TRUE(Exited());
   EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_RUNNING));

@@ -4,50 +4,31 @@
 
 #include "RegTestKey.h"
 #include "TempDir.h"
+#include "ProgramRun.h"
+#include "TestServices.h"
 #include "UiDriver.h"
 
 namespace {
 
 const char kPrefix[] = "Tavrick Installer - ";
 
-std::string ProgramFolder() {
-  char path[MAX_PATH * 2];
-  DWORD len = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string p(path, len);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
-
 // A package: Setup.exe beside a Resource folder, started and, at the end, ended.
 class Package : public testing::Test {
 protected:
   Package() {
     CreateDirectoryA((dir / "Resource").c_str(), nullptr);
-    CopyFileA((ProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
-  }
-  ~Package() override {
-    if (process.hProcess != nullptr) {
-      if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 10000);
-      }
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
+    CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
   }
 
   void Write(const std::string& name, const std::string& bytes) { WriteBytes(dir / name, bytes); }
 
   // Starts Setup.exe and waits for its window.
   HWND Start() {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    std::string cmd = "\"" + (dir / "Setup.exe") + "\"";
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.Path().c_str(), &si, &process)) {
+    if (!process.Start(dir / "Setup.exe", dir.Path())) {
       ADD_FAILURE() << "cannot start Setup.exe";
       return nullptr;
     }
-    HWND top = ui::WaitTop(kPrefix, 30000, process.dwProcessId);
+    HWND top = ui::WaitTop(kPrefix, 30000, process.Id());
     EXPECT_NE(top, nullptr) << "no wizard window";
     return top;
   }
@@ -70,14 +51,14 @@ protected:
     HWND cancel = ui::FindControl(top, "Button", "取消(&C)");
     ASSERT_NE(cancel, nullptr);
     ui::Click(cancel);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    ASSERT_TRUE(process.WaitExit());
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(process.Handle(), &code);
     EXPECT_EQ(code, 0u);
   }
 
   TempDir dir;
-  PROCESS_INFORMATION process = {};
+  TProgramRun process;
 };
 
 // Places within the form's client area: panels at (3,56) plus the control's own place.
@@ -160,10 +141,10 @@ TEST_F(Package, RegistryValueOfWrongTypeIsReportedAndThePressStopsThere) {
   ui::Click(ui::FindControl(top, "Button", "下一步(&N)"));
 
   HWND box = nullptr;
-  ASSERT_TRUE(ui::WaitFor([&] { return (box = ui::FindMessageBox(process.dwProcessId)); }));
+  ASSERT_TRUE(ui::WaitFor([&] { return (box = ui::FindMessageBox(process.Id())); }));
   EXPECT_EQ(ui::MessageBoxText(box), "Invalid data type for 'Dir'");
   ui::AnswerMessageBox(box, IDOK);
-  ASSERT_TRUE(ui::WaitFor([&] { return ui::FindMessageBox(process.dwProcessId) == nullptr; }));
+  ASSERT_TRUE(ui::WaitFor([&] { return ui::FindMessageBox(process.Id()) == nullptr; }));
 
   // The page was filled up to the lookup: captions set, license page still on screen.
   EXPECT_NE(ui::FindControl(top, "", "许可协议"), nullptr);

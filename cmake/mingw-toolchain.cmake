@@ -1,4 +1,5 @@
-# Cross-compiles for Windows with Debian's mingw-w64 (posix thread variant).
+# Cross-compiles for Windows with Debian's mingw-w64, win32 thread variant: its runtime
+# uses the Windows primitives directly, so Setup.exe carries no POSIX threads library.
 # SETUP_ARCH selects the target: i686 (the shipped 32-bit Setup.exe, default) or
 # x86_64 (the same code built for machines that cannot run 32-bit code under Wine).
 set(SETUP_ARCH "i686" CACHE STRING "Target architecture: i686 or x86_64")
@@ -12,8 +13,8 @@ else()
 endif()
 
 set(_triple ${SETUP_ARCH}-w64-mingw32)
-set(CMAKE_C_COMPILER   ${_triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
+set(CMAKE_C_COMPILER   ${_triple}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${_triple}-g++-win32)
 set(CMAKE_RC_COMPILER  ${_triple}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -15,12 +15,12 @@ export DEBIAN_FRONTEND=noninteractive
 
 # Packages and, for each, a file whose presence shows it is installed (dpkg -s is slow on many).
 PACKAGES=(
-  g++-mingw-w64-i686-posix
-  gcc-mingw-w64-i686-posix
+  g++-mingw-w64-i686-win32
+  gcc-mingw-w64-i686-win32
   mingw-w64-i686-dev
   binutils-mingw-w64-i686
-  g++-mingw-w64-x86-64-posix
-  gcc-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-win32
+  gcc-mingw-w64-x86-64-win32
   mingw-w64-x86-64-dev
   cmake
   make

@@ -3,9 +3,20 @@
 #include <windows.h>
 
 #include "Application.h"
+#include "SystemDlls.h"
 #include "frmMain.h"
 
+#include <cstdlib>
+
+// An exception that nothing catches ends the program at once. The library's own handler
+// would print the exception's type to a console this program does not have, and would bring
+// the C++ name demangler (about 45 KB) into the executable.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  RestrictDllSearch();
   Application::Initialize();
   TFormInstaller FormInstaller;
   Application::SetMainForm(&FormInstaller);

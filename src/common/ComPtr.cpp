@@ -1,7 +1,5 @@
 #include "ComPtr.h"
 
-#include <cstdio>
-
 EOleSysError::EOleSysError(HRESULT code)
     : Exception([code] {
         std::string text = SysErrorMessage(static_cast<unsigned long>(code));
@@ -11,9 +9,11 @@ EOleSysError::EOleSysError(HRESULT code)
           text = SysErrorMessage(static_cast<unsigned long>(HRESULT_CODE(code)));
         if (text.empty()) {
           // A code the system has no text for is still named, by its number.
-          char number[16];
-          std::snprintf(number, sizeof number, "%08lX",
-                        static_cast<unsigned long>(static_cast<ULONG>(code)));
+          const char kDigits[] = "0123456789ABCDEF";
+          const ULONG value = static_cast<ULONG>(code);
+          char number[9];
+          for (int i = 0; i < 8; ++i) number[i] = kDigits[(value >> (28 - 4 * i)) & 0xF];
+          number[8] = '\0';
           text = FormatMsg("OLE error %s", number);
         }
         return text;
@@ -26,5 +26,5 @@ void OleCheck(HRESULT result) {
 
 void CreateComObject(REFCLSID classId, TComPtr<IUnknown>& object) {
   OleCheck(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                            IID_IUnknown, reinterpret_cast<void**>(object.Receive())));
+                            __uuidof(IUnknown), reinterpret_cast<void**>(object.Receive())));
 }

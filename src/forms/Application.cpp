@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Form.h"
+#include "SystemDlls.h"
 
 namespace Application {
 namespace {
@@ -16,8 +17,17 @@ TForm* gMainForm = nullptr;
 }  // namespace
 
 void Initialize() {
-  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
+  // The common controls (the folder tree) are registered by their DLL, loaded from the
+  // system and kept for the life of the process.
+  typedef BOOL(WINAPI * InitCommonControlsExFn)(const INITCOMMONCONTROLSEX*);
+  HMODULE controls = LoadSystemLibrary("comctl32.dll");
+  auto init = controls == nullptr ? nullptr
+                                  : reinterpret_cast<InitCommonControlsExFn>(reinterpret_cast<void*>(
+                                        GetProcAddress(controls, "InitCommonControlsEx")));
+  if (init != nullptr) {
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    init(&icc);
+  }
 }
 
 std::string ExeName() {

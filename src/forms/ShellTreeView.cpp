@@ -157,7 +157,7 @@ void TShellTreeView::FillChildren(HTREEITEM item) {
   TComPtr<IShellFolder> folder;
   TComPtr<IEnumIDList> items;
   std::vector<TPidl> children;
-  if (SUCCEEDED(desktop_->BindToObject(data->pidl.get(), nullptr, IID_IShellFolder,
+  if (SUCCEEDED(desktop_->BindToObject(data->pidl.get(), nullptr, __uuidof(IShellFolder),
                                        reinterpret_cast<void**>(folder.Receive()))) &&
       folder->EnumObjects(handle_, SHCONTF_FOLDERS, items.Receive()) == S_OK && items) {
     ITEMIDLIST* child = nullptr;

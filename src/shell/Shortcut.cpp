@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 #include "ComPtr.h"
 #include "FileUtils.h"
@@ -25,15 +26,21 @@ std::string ReadShellFolder(TShortcutFolder kind) {
 }
 
 // The text in UTF-16 through the ANSI code page, as IPersistFile::Save takes file names.
-std::wstring AnsiToWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
+// The result always ends with a NUL.
+std::vector<wchar_t> AnsiToWide(const std::string& text) {
+  std::vector<wchar_t> wide(1, L'\0');
+  if (text.empty()) return wide;
   const int size = static_cast<int>(text.size());
   const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  if (count <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], count);
+  if (count <= 0) return wide;
+  wide.assign(static_cast<size_t>(count) + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), count);
   return wide;
 }
+
+// The shell's link object; defined here so that the program needs no GUID library.
+const CLSID kClsidShellLink = {0x00021401, 0x0000, 0x0000,
+                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 }  // namespace
 
@@ -48,9 +55,9 @@ void TFormInstaller::CreateShortcut(const std::string& target, const std::string
   // Declared before the interfaces, so they are released before OLE is uninitialised.
   TOleInit ole;
   TComPtr<IUnknown> object;
-  CreateComObject(CLSID_ShellLink, object);
+  CreateComObject(kClsidShellLink, object);
   TComPtr<IShellLinkA> link;
-  link.QueryFrom(object.Get(), IID_IShellLinkA);
+  link.QueryFrom(object.Get(), __uuidof(IShellLinkA));
 
   // The results are not looked at: the entries below are recorded in any case.
   link->SetPath(path.c_str());
@@ -63,8 +70,8 @@ void TFormInstaller::CreateShortcut(const std::string& target, const std::string
   }
 
   TComPtr<IPersistFile> file;
-  file.QueryFrom(object.Get(), IID_IPersistFile);
-  file->Save(AnsiToWide(folder + fileName).c_str(), TRUE);
+  file.QueryFrom(object.Get(), __uuidof(IPersistFile));
+  file->Save(AnsiToWide(folder + fileName).data(), TRUE);
 
   if (!subFolder.empty()) FUninstList.Add("CreateFolder_PM=" + folder);
   FUninstList.Add("CreateFile_PM=" + folder + fileName);

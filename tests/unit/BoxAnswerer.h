@@ -6,11 +6,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "TestThread.h"
 #include "UiDriver.h"
 
 class TBoxAnswerer {
@@ -22,7 +21,7 @@ public:
             if (box != nullptr) {
               const std::string text = ui::MessageBoxText(box);
               {
-                std::lock_guard<std::mutex> lock(FMutex);
+                TLock::TGuard guard(FLock);
                 FTexts.push_back(text);
               }
               ui::AnswerMessageBox(box, button);
@@ -39,15 +38,15 @@ public:
   TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
 
   std::vector<std::string> Texts() {
-    std::lock_guard<std::mutex> lock(FMutex);
+    TLock::TGuard guard(FLock);
     return FTexts;
   }
 
 private:
   std::atomic<bool> FStop{false};
-  std::mutex FMutex;
+  TLock FLock;
   std::vector<std::string> FTexts;
-  std::thread FThread;
+  TThread FThread;
 };
 
 // Runs the calling thread's messages until cond holds or timeoutMs pass (for cross-thread

@@ -5,7 +5,6 @@
 
 #include <commctrl.h>
 
-#include <thread>
 
 #include "Application.h"
 #include "BoxAnswerer.h"
@@ -181,14 +180,14 @@ TEST_F(SelectDir, OkNeedsANonBlankTextAndEndsWithTheTrimmedText) {
 // OK, Cancel and the close box cancel.
 TEST_F(SelectDir, ModalResults) {
   auto work = [](const std::function<void(HWND)>& act) {
-    return std::thread([act] {
+    return TThread([act] {
       HWND chooser = ui::WaitTop("选择目录", 10000, GetCurrentProcessId());
       if (chooser != nullptr) act(chooser);
     });
   };
   dialog.SetSelectDir("C:\\Typed");
 
-  std::thread keys = work([](HWND chooser) {
+  TThread keys = work([](HWND chooser) {
     HWND edit = ui::FindControl(chooser, "Edit", "C:\\Typed");
     PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageA(edit, WM_KEYUP, VK_ESCAPE, 0);
@@ -199,11 +198,11 @@ TEST_F(SelectDir, ModalResults) {
   keys.join();
   EXPECT_FALSE(dialog.Visible());
 
-  std::thread cancel = work([](HWND chooser) { ui::Click(ui::FindControl(chooser, "Button", "取消(&C)")); });
+  TThread cancel = work([](HWND chooser) { ui::Click(ui::FindControl(chooser, "Button", "取消(&C)")); });
   EXPECT_EQ(dialog.ShowModal(), mrCancel);
   cancel.join();
 
-  std::thread close = work([](HWND chooser) { PostMessageA(chooser, WM_SYSCOMMAND, SC_CLOSE, 0); });
+  TThread close = work([](HWND chooser) { PostMessageA(chooser, WM_SYSCOMMAND, SC_CLOSE, 0); });
   EXPECT_EQ(dialog.ShowModal(), mrCancel);
   close.join();
 }

@@ -292,7 +292,7 @@ TEST_F(Wizard, BrowseTakesTheChoiceOnlyWhenConfirmed) {
   Next();
   // Works the chooser from a second thread while this one runs its modal loop.
   auto choose = [](const char* typed, const char* button) {
-    return std::thread([typed, button] {
+    return TThread([typed, button] {
       HWND chooser = ui::WaitTop("选择目录", 10000, GetCurrentProcessId());
       if (chooser == nullptr) return;
       HWND edit = ui::FindControl(chooser, "Edit", "C:\\Start");
@@ -300,12 +300,12 @@ TEST_F(Wizard, BrowseTakesTheChoiceOnlyWhenConfirmed) {
       ui::Click(ui::FindControl(chooser, "Button", button));
     });
   };
-  std::thread cancel = choose("D:\\Ignored", "取消(&C)");
+  TThread cancel = choose("D:\\Ignored", "取消(&C)");
   form.ButtonSetDirClick();
   cancel.join();
   EXPECT_EQ(form.EditDestPath->Text(), "C:\\Start");
 
-  std::thread ok = choose("  D:\\Chosen  ", "确定(&O)");
+  TThread ok = choose("  D:\\Chosen  ", "确定(&O)");
   form.ButtonSetDirClick();
   ok.join();
   EXPECT_EQ(form.EditDestPath->Text(), "D:\\Chosen");

@@ -15,8 +15,11 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
+// Before any other initialisation of the program's own, so that no DLL is loaded by name
+// before the search is restricted.
+__attribute__((constructor(101))) static void RestrictDllSearchAtStart() { RestrictDllSearch(); }
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  RestrictDllSearch();
   Application::Initialize();
   TFormInstaller FormInstaller;
   Application::SetMainForm(&FormInstaller);

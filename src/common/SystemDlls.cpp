@@ -34,6 +34,11 @@ bool RestrictDllSearch() {
   typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
   if (auto setDefault = KernelFunction<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories"))
     gRestricted = setDefault(kSearchSystem32) != FALSE;
+  // DLLs that the system's own DLLs load late by name, loaded now from the system folder so
+  // that such a load finds them loaded: Wine resolves its DLLs' delay imports without the
+  // restriction above (the themed controls' msimg32.dll would be taken from the program's
+  // folder).
+  LoadSystemLibrary("msimg32.dll");
   return gRestricted;
 }
 

@@ -124,6 +124,8 @@ TEST_F(DllSearch, SetupLoadsNoPlantedDllThroughAWholeInstallation) {
   ASSERT_TRUE(Start(process, "Setup.exe"));
   HWND top = ui::WaitTop(kPrefix, 30000, process.Id());
   ASSERT_NE(top, nullptr) << "no wizard window";
+  // A planted DLL may keep the program from answering the walk's messages: checked first.
+  ASSERT_EQ(Loaded(), std::vector<std::string>()) << "at start";
   InstallThroughTheWizard(top);
   EXPECT_TRUE(FileExists(dir / "dest\\readme.txt")) << "the installation ran";
   EXPECT_TRUE(FileExists(dir / "Programs\\DLL Group\\Readme.lnk")) << "the shortcut was made";

@@ -6,8 +6,9 @@
 #include <windows.h>
 
 // Restricts the process's DLL search to the system folder (removing the current folder on
-// systems that cannot restrict more). Called first thing, before anything loads a DLL.
-// Returns true when the search is restricted to the system folder.
+// systems that cannot restrict more), then loads from there the system DLLs that other
+// system DLLs load late by name. Called first thing, before anything loads a DLL. Returns
+// true when the search is restricted to the system folder.
 bool RestrictDllSearch();
 
 // Loads a system DLL the program does not import statically: by name where the search is

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test under Wine on a virtual display.
-# Exits with the tests' status.
+# Exits with the tests' status. Arguments go to CTest: ./scripts/test.sh -R DllSearch runs
+# only the tests whose names match.
 #
 # Setup.exe is always built for i686 (build/i686) and checked as a PE32 program. The tests
 # run in that tree when this machine can execute 32-bit code, otherwise in build/x86_64
@@ -39,5 +40,5 @@ if [ "$test_arch" != i686 ]; then
   # The shipped 32-bit program's checks that need no Wine.
   (cd "$root/build/i686" && ctest --output-on-failure -L host) || status=$?
 fi
-(cd "$test_dir" && ctest --output-on-failure -j "$jobs") || status=$?
+(cd "$test_dir" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
 exit "$status"

@@ -2,7 +2,6 @@
 // and runs the message loop until that form closes.
 #include <windows.h>
 
-#include "Application.h"
 #include "SystemDlls.h"
 #include "frmMain.h"
 
@@ -19,11 +18,4 @@ void __verbose_terminate_handler() { std::abort(); }
 // before the search is restricted.
 __attribute__((constructor(101))) static void RestrictDllSearchAtStart() { RestrictDllSearch(); }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  Application::Initialize();
-  TFormInstaller FormInstaller;
-  Application::SetMainForm(&FormInstaller);
-  FormInstaller.CreateForm();
-  FormInstaller.Show();
-  return Application::Run();
-}
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunInstallerWizard(); }

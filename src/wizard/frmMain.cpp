@@ -194,3 +194,12 @@ std::string TFormInstaller::GetAppDir() {
 void TFormInstaller::SetAppDir(const std::string& dir) {
   if (EditDestPath) EditDestPath->SetText(Trim(dir));
 }
+
+int RunInstallerWizard() {
+  Application::Initialize();
+  TFormInstaller FormInstaller;
+  Application::SetMainForm(&FormInstaller);
+  FormInstaller.CreateForm();
+  FormInstaller.Show();
+  return Application::Run();
+}

@@ -271,3 +271,8 @@ private:
   std::unique_ptr<TFont> FWelcomeFont;    // "黑体" for LabelWelcome
   std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at
 };
+
+// The whole program: the wizard form made the application's main form, shown, and the
+// message loop run until it closes. Returns the program's exit code.
+int RunInstallerWizard();
+

@@ -12,15 +12,24 @@ case $desc in
   "PE32 executable (GUI) Intel 80386"*) echo "check-pe: $desc" ;;
   *) echo "check-pe: not a PE32 i386 GUI executable: $desc" >&2; exit 1 ;;
 esac
-known='^(kernel32|msvcrt|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|comdlg32|shlwapi|ws2_32|rpcrt4|setupapi)\.dll$'
-dlls=$("$tools-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-[ -n "$dlls" ] || { echo "check-pe: no imports found" >&2; exit 1; }
-bad=$(printf '%s\n' "$dlls" | grep -v -E "$known" || true)
-if [ -n "$bad" ]; then
-  echo "check-pe: imports DLLs that are not known DLLs:" $bad >&2
+# At start exactly KERNEL32 and msvcrt, both known DLLs: a link-order change that turned a
+# delay-loaded DLL back into an ordinary import would load it before the search is restricted.
+dlls=$("$tools-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | xargs)
+if [ "$dlls" != "kernel32.dll msvcrt.dll" ]; then
+  echo "check-pe: start-up imports must be exactly kernel32.dll and msvcrt.dll, found: ${dlls:-none}" >&2
   exit 1
 fi
-echo "check-pe: imports" $dlls
+echo "check-pe: imports at start" $dlls
+# The delay-loaded DLLs: GNU ld leaves the delay-import directory entry empty, so their
+# names are looked for among the file's strings, where the delay-import data keeps them.
+names=$("$tools-strings" -a "$exe" | tr 'A-Z' 'a-z' | sort -u)
+for dll in user32 gdi32 advapi32 shell32 ole32 imm32; do
+  if ! grep -qx "$dll.dll" <<<"$names"; then
+    echo "check-pe: delay-import name missing: $dll.dll" >&2
+    exit 1
+  fi
+done
+echo "check-pe: delay-loaded user32 gdi32 advapi32 shell32 ole32 imm32"
 resources=$("$tools-windres" -i "$exe" -O rc 2>/dev/null || true)
 for want in 'VERSIONINFO' 'VALUE "ProductName"' 'requestedExecutionLevel level=""requireAdministrator""'; do
   if ! grep -qF "$want" <<<"$resources"; then

@@ -38,11 +38,50 @@ bool ForceDirectories(const std::string& dir) {
   // Done in a loop, not by recursion, so that a path of a million backslashes cannot
   // exhaust the stack; a path longer than any the system accepts fails at once.
   if (target.size() >= 32767) return false;
-  for (size_t i = 0; i < target.size(); i += CharLength(target, i)) {
-    if (target[i] == '\\' && i > 0 && target[i - 1] != ':' && target[i - 1] != '\\') {
+  // The character before a "\\" decides, not the byte: the second byte of a double-byte
+  // character may be 0x5C or 0x3A.
+  bool afterSeparator = true;  // nothing to create before the first character
+  for (size_t i = 0; i < target.size();) {
+    const size_t n = CharLength(target, i);
+    const bool separator = n == 1 && (target[i] == '\\' || target[i] == ':');
+    if (n == 1 && target[i] == '\\' && !afterSeparator)
       CreateDirectoryA(target.substr(0, i).c_str(), nullptr);
-    }
+    afterSeparator = separator;
+    i += n;
   }
   CreateDirectoryA(target.c_str(), nullptr);
   return DirectoryExists(target);
+}
+
+namespace {
+// Removes a temporary file whatever attributes the copy gave it, keeping the error code of
+// the failure that made it unneeded.
+bool DropTemporary(const char* temp, DWORD error) {
+  SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(temp);
+  SetLastError(error);
+  return false;
+}
+}  // namespace
+
+bool CopyFileReplacing(const std::string& source, const std::string& dest) {
+  // The destination is judged as CopyFileA judges it, with the source open for reading: an
+  // existing file must open for writing without sharing, so a file held open elsewhere, a
+  // read-only file, a folder or the source itself fails.
+  FileHandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!input.Valid()) return false;
+  if (GetFileAttributesA(dest.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    FileHandle probe(CreateFileA(dest.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.Valid()) return false;
+  }
+  input.Close();
+  const std::string folder = ExtractFilePath(dest);
+  char temp[MAX_PATH * 2];
+  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "stp", 0, temp)) return false;
+  if (!CopyFileA(source.c_str(), temp, FALSE)) return DropTemporary(temp, GetLastError());
+  if (!MoveFileExA(temp, dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return DropTemporary(temp, GetLastError());
+  return true;
 }

@@ -1,7 +1,30 @@
 // File and folder facilities of the install engine.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+// Owns a file handle and closes it when it goes out of scope. Not copyable.
+class FileHandle {
+public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE Get() const { return h_; }
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  // Closes now; false when the system reports an error (a delayed write that failed).
+  bool Close() {
+    bool ok = true;
+    if (Valid()) ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+private:
+  HANDLE h_;
+};
 
 bool FileExists(const std::string& path);       // an existing file, not a folder
 bool DirectoryExists(const std::string& path);  // an existing folder
@@ -15,3 +38,12 @@ std::string ExtractFileName(const std::string& path);
 // Creates a folder together with all its missing parents; true when the folder exists
 // afterwards. An empty name raises Exception("Unable to create directory").
 bool ForceDirectories(const std::string& dir);
+
+// Copies source over dest so that a failed copy never costs the file it was to replace:
+// the bytes go to a temporary file in dest's folder first, which then takes dest's place in
+// one step (written through). On any failure the temporary file is removed, dest stays as it
+// was, the result is false and the system's error code is left for GetLastError. Otherwise
+// as CopyFileA with fail-if-exists false: dest gets the source's attributes and time stamps,
+// and a dest that CopyFileA could not write over (held open elsewhere, read-only, a folder,
+// the source itself) fails before anything is copied.
+bool CopyFileReplacing(const std::string& source, const std::string& dest);

@@ -9,26 +9,6 @@
 
 namespace {
 
-// Closes a file handle when it goes out of scope.
-class FileHandle {
-public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE Get() const { return h_; }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  bool Close() {
-    bool ok = true;
-    if (Valid()) ok = CloseHandle(h_) != 0;
-    h_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
-private:
-  HANDLE h_;
-};
-
 [[noreturn]] void RaiseOpenError(const std::string& fileName, DWORD code) {
   throw EFOpenError(FormatMsg("Cannot open file \"%s\". %s", ExpandFileName(fileName),
                               SysErrorMessage(code)));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "InstCodes.h"
+
 namespace {
 
 // Not in the headers of the oldest systems the program builds for.
@@ -48,7 +50,7 @@ HMODULE LoadSystemLibrary(const char* name) {
   const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return nullptr;
   std::string path(folder, length);
-  if (path.back() != '\\') path += '\\';
+  if (!EndsWithChar(path, '\\')) path += '\\';
   path += name;
   return LoadLibraryA(path.c_str());
 }

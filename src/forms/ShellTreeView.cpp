@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Font.h"
+#include "InstCodes.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::string Normalised(const std::string& path) {
   char full[MAX_PATH * 2];
   DWORD len = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   std::string out = len > 0 && len < sizeof full ? std::string(full, len) : path;
-  while (!out.empty() && out.back() == '\\') out.pop_back();
+  while (EndsWithChar(out, '\\')) out.pop_back();
   return out;
 }
 
@@ -67,7 +68,8 @@ bool SameText(const std::string& a, const std::string& b) {
 bool Covers(const std::string& folder, const std::string& target, bool& same) {
   same = SameText(folder, target);
   if (same) return true;
-  return target.size() > folder.size() && target[folder.size()] == '\\' &&
+  // The "\\" after the folder's part must be a character of its own.
+  return target.size() > folder.size() && EndsWithChar(target.substr(0, folder.size() + 1), '\\') &&
          SameText(folder, target.substr(0, folder.size()));
 }
 

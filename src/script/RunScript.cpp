@@ -153,7 +153,9 @@ void TFormInstaller::CopyScriptFile(TScriptRun& run) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   }
-  auto copy = [&] { return CopyFileA(source.c_str(), dest.c_str(), FALSE) != 0; };
+  // Through a temporary file, so that a copy that fails midway (a full disk) leaves the
+  // previous version of the file whole.
+  auto copy = [&] { return CopyFileReplacing(source, dest); };
 
   if (FCmdKind == ckCreateFile) {
     run.copySucceeded = copy();

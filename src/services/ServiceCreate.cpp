@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "FileUtils.h"
 #include "InstCodes.h"
 #include "Services.h"
 #include "frmMain.h"
@@ -122,13 +123,32 @@ const std::string& BlockLine(const TStringList& lines, int32_t lineIndex, int32_
   return lines[static_cast<size_t>(position)];
 }
 
+// True when ".exe", in any case, starts at pos (at least four bytes must follow pos).
+bool IsExeAt(const std::string& text, size_t pos) {
+  static const char kExe[] = ".exe";
+  for (size_t k = 0; k < 4; ++k) {
+    char c = text[pos + k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExe[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string QuoteServicePath(const std::string& path) {
   const size_t first = path.find_first_not_of(' ');
   if (first != std::string::npos && path[first] == '"') return path;
   if (path.find_first_of(" \t") == std::string::npos) return path;
-  return "\"" + path + "\"";
+  if (FileExists(path)) return "\"" + path + "\"";
+  // The first ".exe" followed by a blank, a tab or the end ends the program part (a program
+  // that the script installs only later does not exist yet, and still needs its quotes).
+  for (size_t i = 0; i + 4 <= path.size(); i += CharLength(path, i)) {
+    const size_t end = i + 4;
+    if ((end == path.size() || path[end] == ' ' || path[end] == '\t') && IsExeAt(path, i))
+      return "\"" + path.substr(0, end) + "\"" + path.substr(end);
+  }
+  return path;
 }
 
 int32_t TFormInstaller::ServiceConstant(const std::string& line, TServiceGroup group) {

@@ -43,9 +43,14 @@ bool RetryServiceCall(Attempt attempt, Wait wait) {
   return false;
 }
 
-// The binary path as it goes to the service manager: unchanged when it starts with a double
-// quote (after any leading blanks) or holds no blank or tab; otherwise wrapped in double
-// quotes. Unquoted, "C:\Program Files\a.exe" would let the system start "C:\Program.exe".
+// The binary path as it goes to the service manager. Unquoted, "C:\Program Files\a.exe"
+// would let the system start "C:\Program.exe", so the program part of a path with a blank is
+// put in double quotes and its arguments follow unchanged:
+// - a path that starts with a double quote (after any leading blanks) or holds no blank or
+//   tab is unchanged;
+// - the program part is the whole text when it names an existing file, otherwise the text
+//   up to and including the first ".exe" (any case) that a blank, a tab or the end follows;
+// - a path with neither is unchanged.
 std::string QuoteServicePath(const std::string& path);
 
 // The program-or-window action of an action list: in the stop direction the top-level window

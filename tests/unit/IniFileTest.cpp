@@ -31,6 +31,15 @@ TEST_F(IniFile, ValuesAreCutAtThePlatformsLimitOf2047Bytes) {
   EXPECT_EQ(ini.ReadString("S", "Exact", ""), exact);
   EXPECT_EQ(ini.ReadString("S", "Longer", ""), std::string(2047, 'b'));
   EXPECT_EQ(ini.ReadString("S", "After", ""), "ok");
+
+  // A double-byte character across the limit: the text read is a prefix of the value,
+  // without the NUL or any byte the system did not write.
+  const std::string split = std::string(2046, 'a') + "中";
+  Write("[Prepare]\r\nStopService=" + split + "\r\n");
+  const std::string read = ini.ReadString("Prepare", "StopService", "");
+  EXPECT_EQ(read.find('\0'), std::string::npos);
+  EXPECT_GE(read.size(), 2046u);
+  EXPECT_EQ(split.compare(0, read.size(), read), 0);
 }
 
 // The numbered key family: Key, Key2 ... Key99, trimmed, up to the first missing or empty.

@@ -154,6 +154,34 @@ TEST_F(Executor, FullScriptRecordsEveryCreationInOrder) {
   EXPECT_EQ(status.Status(), "创建卸载信息...");
 }
 
+// Folder and file names that end in a double-byte character whose second byte is 0x5C,
+// the code of "\\": each level of the folder is made, the file name is the part after the
+// last real "\\", and the entries name what was made.
+TEST_F(Executor, DoubleByteNamesWithABackslashSecondByte) {
+  const std::string app = f.FAppDir;
+  for (const std::string name : {std::string("\x9C\x5C"), std::string("a\x81\x5C\x9C\x5C")}) {
+    WriteBytes(dir / ("files\\" + name + ".txt"), "T");
+    Script({
+        "SourceDir=(SourceDir)files",
+        "CreateDir=(ApplicationDir)" + name + "\\" + name + "\\sub",
+        "CreateFile=(ApplicationDir)" + name + "\\" + name + ".txt",
+        "IncUsageCount=(ApplicationDir)" + name + "\\" + name + "\\" + name + ".txt",
+        "CreateDir=(ApplicationDir)" + name + "\\",
+    });
+    EXPECT_EQ(Run(), "") << name;
+    EXPECT_TRUE(DirectoryExists(app + name + "\\" + name + "\\sub")) << name;
+    EXPECT_EQ(ReadBytes(app + name + "\\" + name + ".txt"), "T") << name;
+    const std::string counted = app + name + "\\" + name + "\\" + name + ".txt";
+    EXPECT_EQ(ReadBytes(counted), "T") << name;
+    EXPECT_EQ(Counter(counted), Dword(1)) << name;
+    EXPECT_EQ(f.FUninstList.Lines,
+              (Lines{"CreateDir=" + app + name + "\\" + name + "\\sub",
+                     "CreateFile=" + app + name + "\\" + name + ".txt",
+                     "IncUsageCount=" + counted, "CreateDir=" + app + name}))
+        << name;
+  }
+}
+
 TEST_F(Executor, UsageCounters) {
   WriteBytes(dir / "files\\s.dll", "new");
   const std::string dest = f.FAppDir + "s.dll";
@@ -201,6 +229,39 @@ TEST_F(Executor, ReadOnlyHiddenDestinationIsReplaced) {
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(ReadBytes(dest), "new");
   EXPECT_EQ(GetFileAttributesA(dest.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+}
+
+// A destination that the copy cannot write over fails with the copy error before anything
+// is copied: the file keeps its bytes and no temporary file is left in its folder.
+TEST_F(Executor, DestinationsTheCopyCannotWriteOverFailAndStayWhole) {
+  WriteBytes(dir / "files\\f.txt", "new");
+  const std::string dest = f.FAppDir + "f.txt";
+  const std::string error = "无法复制文件 " + dest + ", 是否要忽略此错误!";
+  struct Case {
+    const char* name;
+    const char* sourceDir;
+    DWORD attributes;
+    bool lock;
+  } cases[] = {
+      {"held open without sharing", "(SourceDir)files", FILE_ATTRIBUTE_ARCHIVE, true},
+      {"the source itself", "(ApplicationDir)", FILE_ATTRIBUTE_ARCHIVE, false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dest, "old");
+    SetFileAttributesA(dest.c_str(), c.attributes);
+    HANDLE held = c.lock ? CreateFileA(dest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                       nullptr)
+                         : INVALID_HANDLE_VALUE;
+    Script({std::string("SourceDir=") + c.sourceDir, "CreateFile=(ApplicationDir)f.txt"});
+    EXPECT_EQ(Run(), error) << c.name;
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(ReadBytes(dest), "old") << c.name;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((f.FAppDir + "*.tmp").c_str(), &data);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << c.name << ": " << data.cFileName;
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST_F(Executor, CreateFileBeforeSourceDirTakesTheCurrentFolder) {

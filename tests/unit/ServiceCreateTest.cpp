@@ -148,14 +148,26 @@ TEST(ServiceRetry, AttemptsFiftyOneTimesAndWaitsAfterEachFailure) {
   EXPECT_EQ(waits, 2);
 }
 
-TEST(ServicePath, QuotedWhenItHoldsABlankAndIsNotQuoted) {
+// Only the program part goes in quotes; its arguments stay outside, so the service can start.
+TEST(ServicePath, ProgramPartQuotedWhenItHoldsABlank) {
+  TempDir dir;  // its path may itself hold blanks; the existing files below live in it
+  const std::string existing = dir.Path() + "My App\\run me.bin";
+  ASSERT_TRUE(CreateDirectoryA((dir.Path() + "My App").c_str(), nullptr));
+  WriteBytes(existing, "x");
   const struct {
     std::string path, expected;
   } cases[] = {
       {"C:\\Program Files\\App\\svc.exe", "\"C:\\Program Files\\App\\svc.exe\""},
-      {"C:\\App\\svc.exe -run now", "\"C:\\App\\svc.exe -run now\""},
-      {"C:\\App\\svc.exe\t-run", "\"C:\\App\\svc.exe\t-run\""},
-      {"C:\\App\\svc.exe ", "\"C:\\App\\svc.exe \""},
+      {"C:\\Program Files\\App\\svc.exe -run", "\"C:\\Program Files\\App\\svc.exe\" -run"},
+      {"C:\\My App\\svc.EXE\t-a b", "\"C:\\My App\\svc.EXE\"\t-a b"},
+      {"C:\\App\\svc.exe -run now", "\"C:\\App\\svc.exe\" -run now"},
+      {"C:\\App\\svc.exe ", "\"C:\\App\\svc.exe\" "},
+      // The first ".exe" that ends a word ends the program; ".exe" inside a name does not.
+      {"C:\\A B\\x.exe.dir\\y.exe -a z.exe", "\"C:\\A B\\x.exe.dir\\y.exe\" -a z.exe"},
+      // An existing file is the program, whatever its name.
+      {existing, "\"" + existing + "\""},
+      // Neither an existing file nor ".exe": unchanged.
+      {"C:\\My App\\svc.bin -run", "C:\\My App\\svc.bin -run"},
       // Already quoted, with or without arguments: unchanged.
       {"\"C:\\Program Files\\App\\svc.exe\"", "\"C:\\Program Files\\App\\svc.exe\""},
       {"\"C:\\Program Files\\App\\svc.exe\" -run", "\"C:\\Program Files\\App\\svc.exe\" -run"},
@@ -304,33 +316,44 @@ TEST_F(ServiceBlock, ReconfiguresAnExistingService) {
   EXPECT_EQ(f.FCmdKind, ckCreateFile);
 }
 
-// An unquoted path with a blank is registered in quotes, and the manager starts the right
-// program from it.
-TEST_F(ServiceBlock, UnquotedPathWithABlankIsQuotedAndStarts) {
+// An unquoted path with a blank is registered with its program part in quotes, and the
+// manager starts the right program from it, with its arguments.
+TEST_F(ServiceBlock, UnquotedPathWithABlankIsQuotedAndStartsWithItsArguments) {
   const std::string folder = dir.Path() + "Program Files\\";
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   ASSERT_TRUE(CopyFileA(TestServiceProgram().c_str(), (folder + "TestService.exe").c_str(), FALSE));
-  const std::string name = cleanup.NewName("blank");
-  TStringList lines = Script(name, Tail({
-                                        "DisplayName=Blank",
-                                        "DesiredAccess=SERVICE_ALL_ACCESS",
-                                        "ServiceType=SERVICE_WIN32_OWN_PROCESS",
-                                        "StartType=SERVICE_DEMAND_START",
-                                        "ErrorControl=SERVICE_ERROR_NORMAL",
-                                        "Binary=(ApplicationDir)Program Files\\TestService.exe",
-                                    }));
-  int32_t index = 2;
-  ASSERT_TRUE(Run(lines, index));
-  EXPECT_EQ(f.FCmdValue, folder + "TestService.exe");
+  const std::string program = folder + "TestService.exe";
+  const struct {
+    const char* arguments;
+    std::string expected;
+  } cases[] = {
+      {"", "\"" + program + "\""},
+      {" -run now", "\"" + program + "\" -run now"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = cleanup.NewName("blank");
+    TStringList lines = Script(name, Tail({
+                                          "DisplayName=Blank",
+                                          "DesiredAccess=SERVICE_ALL_ACCESS",
+                                          "ServiceType=SERVICE_WIN32_OWN_PROCESS",
+                                          "StartType=SERVICE_DEMAND_START",
+                                          "ErrorControl=SERVICE_ERROR_NORMAL",
+                                          std::string("Binary=(ApplicationDir)Program Files\\"
+                                                      "TestService.exe") + c.arguments,
+                                      }));
+    int32_t index = 2;
+    ASSERT_TRUE(Run(lines, index));
+    EXPECT_EQ(f.FCmdValue, program + c.arguments);
 
-  TServiceConfig config;
-  ASSERT_TRUE(ReadServiceConfig(name, config));
-  EXPECT_EQ(config.BinaryPath, "\"" + folder + "TestService.exe\"");
+    TServiceConfig config;
+    ASSERT_TRUE(ReadServiceConfig(name, config));
+    EXPECT_EQ(config.BinaryPath, c.expected);
 
-  ASSERT_TRUE(StartTestService(name));
-  EXPECT_EQ(ReadBytes(folder + name + ".run"), "\"" + folder + "TestService.exe\"");
-  RemoveTestService(name);
-  EXPECT_FALSE(ServiceExists(name));
+    ASSERT_TRUE(StartTestService(name)) << c.expected;
+    EXPECT_EQ(ReadBytes(folder + name + ".run"), c.expected);
+    RemoveTestService(name);
+    EXPECT_FALSE(ServiceExists(name));
+  }
 }
 
 // A block the manager refuses (service type 0 from a misspelt name) fails with the error,

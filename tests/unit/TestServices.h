@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FileUtils.h"
 #include "Services.h"
 
 // The folder of the running test program, with a trailing backslash.
@@ -17,7 +18,7 @@ inline std::string TestProgramFolder() {
   char path[MAX_PATH] = {};
   const DWORD len = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path, len);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
+  return ExtractFilePath(folder);
 }
 
 // The test service program beside the test program.

@@ -1,0 +1,155 @@
+// File copies onto a drive that fills up for real (tests/support/small-drive.sh maps a 4 MiB
+// tmpfs to a drive letter): a copy that fails midway must not cost the file it was to
+// replace, must leave no new or temporary file behind, and reports the copy error.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Errors.h"
+#include "FileUtils.h"
+#include "TempDir.h"
+#include "frmMain.h"
+#include "frmStatus.h"
+
+namespace {
+
+const char kSharedDlls[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+// The names of everything in a folder, "." and ".." left out.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+// Bytes that differ from line to line, so a partial copy shows.
+std::string Pattern(size_t size, char seed) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(seed + i * 7 + i / 4096);
+  return s;
+}
+
+class FullDisk : public testing::Test {
+protected:
+  void SetUp() override {
+    const char* root = std::getenv("SETUP_SMALL_DRIVE");
+    if (root == nullptr) GTEST_SKIP() << "no small drive: run through tests/support/small-drive.sh";
+    drive = root;
+    target = drive + "app\\";
+    TempDir::RemoveTree(target);
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    FormStatus = &status;
+    f.FSetupDir = dir.Path();
+    f.FAppDir = target;
+    f.FAppDirBare = target.substr(0, target.size() - 1);
+    CreateDirectoryA((dir / "Resource").c_str(), nullptr);
+    CreateDirectoryA((dir / "files").c_str(), nullptr);
+    // Larger than the whole drive, so its copy fails whatever else is there.
+    WriteBytes(dir / "files\\big.bin", Pattern(6 << 20, 'b'));
+    WriteBytes(dir / "files\\small.bin", "small");
+  }
+  void TearDown() override {
+    FormStatus = nullptr;
+    if (!drive.empty()) TempDir::RemoveTree(target);
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS) {
+      for (const auto& name : counters) RegDeleteValueA(h, name.c_str());
+      RegCloseKey(h);
+    }
+  }
+  std::string Run(const std::string& line) {
+    WriteBytes(dir / "Resource\\Setup.inf", "SourceDir=(SourceDir)files\r\n" + line + "\r\n");
+    try {
+      f.RunScript();
+      return "";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+  DWORD Counter(const std::string& path) {
+    counters.push_back(path);
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSharedDlls, path.c_str(), RRF_RT_REG_DWORD, nullptr,
+                     &value, &size) != ERROR_SUCCESS)
+      return 0xFFFFFFFF;
+    return value;
+  }
+  // Stores a usage counter; 0xFFFFFFFF removes it.
+  void SetCounter(const std::string& path, DWORD n) {
+    counters.push_back(path);
+    if (n == 0xFFFFFFFF) {
+      RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kSharedDlls, path.c_str());
+    } else {
+      RegSetKeyValueA(HKEY_LOCAL_MACHINE, kSharedDlls, path.c_str(), REG_DWORD, &n, sizeof n);
+    }
+  }
+
+  std::string drive, target;
+  TempDir dir;
+  TFormStatus status{nullptr};
+  TFormInstaller f;
+  std::vector<std::string> counters;
+};
+
+TEST_F(FullDisk, FailedCopyKeepsTheOldFileAndLeavesNothingBehind) {
+  const std::string old = Pattern(1 << 20, 'o');
+  const struct {
+    const char* name;
+    const char* command;
+    DWORD attributes;  // of the existing destination; 0: there is none
+  } cases[] = {
+      {"existing file", "CreateFile", FILE_ATTRIBUTE_ARCHIVE},
+      {"new file", "CreateFile", 0},
+      {"existing shared file", "IncUsageCount", FILE_ATTRIBUTE_ARCHIVE},
+      {"new shared file", "IncUsageCount", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dest = target + "big.bin";
+    SetCounter(dest, 0xFFFFFFFF);  // removed below: no counter
+    if (c.attributes != 0) {
+      WriteBytes(dest, old);
+      ASSERT_TRUE(SetFileAttributesA(dest.c_str(), c.attributes));
+      SetCounter(dest, 3);
+    }
+    EXPECT_EQ(Run(std::string(c.command) + "=(ApplicationDir)big.bin"),
+              "无法复制文件 " + dest + ", 是否要忽略此错误!");
+    if (c.attributes != 0) {
+      EXPECT_EQ(ReadBytes(dest), old);
+      EXPECT_EQ(GetFileAttributesA(dest.c_str()), c.attributes);
+      EXPECT_EQ(Listing(target), std::vector<std::string>{"big.bin"});
+      // A failed shared copy puts the old count back; a plain copy leaves it alone.
+      EXPECT_EQ(Counter(dest), 3u);
+    } else {
+      EXPECT_EQ(Listing(target), std::vector<std::string>{});
+      EXPECT_EQ(Counter(dest), 0xFFFFFFFFu);
+    }
+    EXPECT_TRUE(f.FUninstList.Lines.empty());
+    TempDir::RemoveTree(target);
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+  }
+}
+
+// What fits still replaces a read-only, hidden file, which ends with the copy's attributes.
+TEST_F(FullDisk, CopyThatFitsReplacesAReadOnlyHiddenFile) {
+  const std::string dest = target + "small.bin";
+  WriteBytes(dest, "old");
+  ASSERT_TRUE(SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(Run("CreateFile=(ApplicationDir)small.bin"), "");
+  EXPECT_EQ(ReadBytes(dest), "small");
+  EXPECT_EQ(GetFileAttributesA(dest.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(Listing(target), std::vector<std::string>{"small.bin"});
+  EXPECT_EQ(f.FUninstList.Lines, std::vector<std::string>{"CreateFile=" + dest});
+}
+
+}  // namespace

@@ -101,7 +101,7 @@ protected:
                "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
                "StartType=SERVICE_DEMAND_START\r\n"
                "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
-               "BinaryPath=(ApplicationDir)bin\\svc.exe\r\n"
+               "BinaryPath=(ApplicationDir)bin\\svc.exe" + serviceArguments + "\r\n"
                "\r\n\r\n\r\n\r\n\r\n");
   }
 
@@ -146,6 +146,7 @@ protected:
   TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
   std::string app, regKey, running, created, exeName;
+  std::string serviceArguments;  // after the created service's program
   TProgramRun process;
 };
 
@@ -185,6 +186,32 @@ TEST_F(Install, WholeInstallationOnTheNtFamily) {
             "IncUsageCount=" + app + "bin\\svc.exe\r\n" +
             "CreateFile=" + app + "app.exe\r\n" +
             "CreateDir=" + app + "bin\r\n");
+}
+
+// A destination with a blank whose name ends in a double-byte character with a 0x5C second
+// byte, and a service program that takes an argument: every folder level is made, and the
+// service is registered with only its program in quotes and starts with its argument.
+TEST_F(Install, DoubleByteFolderWithABlankAndAServiceArgument) {
+  app = dir / "My \x9C\x5C\\";
+  serviceArguments = " -run now";
+  WritePackage();
+  HWND top = Start("Setup.exe");
+  ASSERT_NE(top, nullptr);
+  Press(top, "下一步(&N)");
+  Press(top, "安装(&S)");
+  Press(top, "完成(&F)");
+  ASSERT_TRUE(Exited());
+
+  EXPECT_EQ(ReadBytes(app + "app.exe"), ReadBytes(dir / "files\\app.exe"));
+  EXPECT_EQ(ServiceState(created), static_cast<DWORD>(SERVICE_RUNNING));
+  const std::string program = "\"" + app + "bin\\svc.exe\"";
+  TServiceConfig config;
+  ASSERT_TRUE(ReadServiceConfig(created, config));
+  EXPECT_EQ(config.BinaryPath, program + " -run now");
+  EXPECT_EQ(ReadBytes(app + "bin\\" + created + ".run"), program + " -run now");
+  const std::string log = ReadBytes(app + "Uninst.log");
+  EXPECT_NE(log.find("CreateDir=" + app + "bin\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("IncUsageCount=" + app + "bin\\svc.exe\r\n"), std::string::npos) << log;
 }
 
 TEST_F(Install, DecliningToStopARunningServiceInstallsNothing) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "Errors.h"
 #include "FileUtils.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
+#include "TestServices.h"
+#include "UiDriver.h"
 #include "frmMain.h"
 #include "frmStatus.h"
 
@@ -29,6 +33,7 @@ std::vector<std::string> Listing(const std::string& dir) {
     if (name != "." && name != "..") names.push_back(name);
   } while (FindNextFileA(find, &data));
   FindClose(find);
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -150,6 +155,48 @@ TEST_F(FullDisk, CopyThatFitsReplacesAReadOnlyHiddenFile) {
   EXPECT_EQ(GetFileAttributesA(dest.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(Listing(target), std::vector<std::string>{"small.bin"});
   EXPECT_EQ(f.FUninstList.Lines, std::vector<std::string>{"CreateFile=" + dest});
+}
+
+// The same through the real Setup.exe: an upgrade whose copy meets the full drive shows the
+// copy error, keeps the older file whole, and writes no Uninst.log.
+TEST_F(FullDisk, WizardUpgradeOntoAFullDriveKeepsTheOlderFile) {
+  const std::string old = Pattern(1 << 20, 'o');
+  const std::string dest = target + "big.bin";
+  WriteBytes(dest, old);
+  WriteBytes(dir / "Resource\\interface.ini",
+             "[Info]\r\nCaption=Full\r\n[Step2]\r\nDefaultDir=" + target + "\r\n");
+  WriteBytes(dir / "Resource\\Setup.inf",
+             "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)small.bin\r\n"
+             "CreateFile=(ApplicationDir)big.bin\r\n");
+  ASSERT_TRUE(CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(),
+                        FALSE));
+  TProgramRun process;
+  ASSERT_TRUE(process.Start(dir / "Setup.exe", dir.Path()));
+  HWND top = ui::WaitTop("Tavrick Installer - ", 30000, process.Id());
+  ASSERT_NE(top, nullptr);
+  auto press = [&](const char* caption) {
+    HWND button = nullptr;
+    ASSERT_TRUE(ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)); }));
+    ui::Click(button);
+  };
+  auto answer = [&](int id) {
+    HWND box = nullptr;
+    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process.Id())); }, 20000))
+      return std::string("<no box>");
+    const std::string text = ui::MessageBoxText(box);
+    ui::AnswerMessageBox(box, id);
+    ui::WaitFor([&] { return !IsWindow(box); });  // so the next look finds the next box
+    return text;
+  };
+  press("下一步(&N)");
+  press("安装(&S)");
+  EXPECT_EQ(answer(IDYES), "目录 \"" + target + "\" 已经存在, 需要覆盖吗?");
+  EXPECT_EQ(answer(IDOK), "无法复制文件 " + dest + ", 是否要忽略此错误!");
+  EXPECT_EQ(ReadBytes(dest), old);
+  EXPECT_EQ(ReadBytes(target + "small.bin"), "small");
+  EXPECT_EQ(Listing(target), (std::vector<std::string>{"big.bin", "small.bin"}));
+  press("取消(&C)");
+  EXPECT_TRUE(process.WaitExit());
 }
 
 }  // namespace

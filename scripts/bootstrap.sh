@@ -24,6 +24,7 @@ PACKAGES=(
   mingw-w64-x86-64-dev
   cmake
   make
+  g++
   googletest
   wine
   wine32:i386

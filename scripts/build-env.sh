@@ -38,6 +38,16 @@ build_tree() {
   fi
 }
 
+# build_host ROOT: configures and builds ROOT/build/host with the host's compiler: the
+# portable core and its tests, under the sanitizers.
+build_host() {
+  local root=$1 jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  [ "$jobs" -gt 2 ] && jobs=2
+  cmake -S "$root" -B "$root/build/host" >/dev/null
+  cmake --build "$root/build/host" -j "$jobs"
+}
+
 # start_xvfb: starts a virtual display of its own (1024x768 unless XVFB_SIZE says otherwise),
 # sets DISPLAY and xvfb_pid.
 start_xvfb() {

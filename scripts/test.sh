@@ -16,6 +16,11 @@ cd "$root"
 test_arch=$(run_arch)
 echo "test: tests run as $test_arch programs"
 
+# The portable core first, natively: fast, and under the sanitizers.
+build_host "$root"
+status=0
+(cd "$root/build/host" && ctest --output-on-failure "$@") || status=$?
+
 build_tree "$root" i686
 [ "$test_arch" = i686 ] || build_tree "$root" "$test_arch"
 test_dir="$root/build/$test_arch"
@@ -35,7 +40,6 @@ echo "test: virtual display $DISPLAY"
 
 "$root/scripts/wine-prefix.sh" "$test_dir" start
 
-status=0
 if [ "$test_arch" != i686 ]; then
   # The shipped 32-bit program's checks that need no Wine.
   (cd "$root/build/i686" && ctest --output-on-failure -L host) || status=$?

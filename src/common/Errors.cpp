@@ -2,22 +2,6 @@
 
 #include <windows.h>
 
-std::string FormatMsg(const std::string& pattern, const std::string& a, const std::string& b) {
-  std::string out;
-  out.reserve(pattern.size() + a.size() + b.size());
-  int filled = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-      out += filled == 0 ? a : filled == 1 ? b : std::string();
-      ++filled;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
 std::string SysErrorMessage(unsigned long code) {
   char* buffer = nullptr;
   DWORD len = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

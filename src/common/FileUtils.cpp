@@ -15,19 +15,6 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-namespace {
-size_t NameStart(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); i += CharLength(path, i)) {
-    if (path[i] == '\\' || path[i] == ':') start = i + 1;
-  }
-  return start;
-}
-}  // namespace
-
-std::string ExtractFilePath(const std::string& path) { return path.substr(0, NameStart(path)); }
-std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
-
 bool ForceDirectories(const std::string& dir) {
   if (dir.empty()) throw Exception("Unable to create directory");
   std::string target = dir;

@@ -1,5 +1,7 @@
 #include "Memo.h"
 
+#include "TextFiles.h"
+
 #include "Edit.h"
 #include "Errors.h"
 #include "Font.h"

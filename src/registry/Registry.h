@@ -11,12 +11,6 @@
 
 #include "Errors.h"
 
-// Raised by the value reads and writes; the message names the value.
-class ERegistryException : public Exception {
-public:
-  using Exception::Exception;
-};
-
 // True when key is one of the system's predefined root handles (HKEY_CLASSES_ROOT and the
 // rest).
 bool IsPredefinedKey(HKEY key);

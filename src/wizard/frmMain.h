@@ -16,6 +16,7 @@
 
 #include "Application.h"
 #include "Form.h"
+#include "ScriptParser.h"
 #include "StringList.h"
 
 class TRegistry;
@@ -28,33 +29,6 @@ class TEdit;
 class TButton;
 class TCheckBox;
 struct TScriptRun;
-
-// Kind of a script command line (the keyword before its first "=").
-enum TCommandKind : uint8_t {
-  ckNone = 0,
-  ckSourceDir = 1,
-  ckCreateDir = 2,
-  ckCreateFile = 3,
-  ckIncUsageCount = 4,
-  ckPlatform = 5,
-  ckCreateRegKey = 6,
-  ckAddRegValue = 7,
-  ckCreateService = 8,
-  ckOpenFile = 9,
-  ckFileAppend = 10,
-  ckCheckAppend = 11,
-  ckSaveCloseFile = 12,
-};
-
-// Type of an AddRegValue value, from the prefix of its value text.
-enum TRegValueType : uint8_t {
-  rvNone = 0,      // no AddRegValue parsed yet
-  rvString = 1,    // no prefix
-  rvExpandHex = 2, // "hex(2):" list of bytes
-  rvDword = 3,     // "dword:" hex digits
-  rvBinary = 4,    // "hex:" list of bytes
-  rvExpandText = 5 // "myhex(2):" plain text
-};
 
 // Group of names that a line of a service block is read against.
 enum TServiceGroup : uint8_t {
@@ -70,7 +44,7 @@ enum TShortcutFolder : uint8_t {
   sfDesktop = 1       // the user's desktop ("Desktop")
 };
 
-class TFormInstaller : public TForm {
+class TFormInstaller : public TForm, public TScriptParser {
 public:
   TFormInstaller();
   ~TFormInstaller() override;
@@ -153,34 +127,7 @@ public:
   // One entry: true done, false declined; a failure raises.
   bool RunAction(const std::string& entry, bool stop);
 
-  // --- Script parser ---
-  // Turns one command line into FCmdKind and its prepared operands: placeholders replaced,
-  // keyword-specific preparation, doubled backslashes folded in FCmdValue.
-  void ParseScriptLine(const std::string& line);
-
   // --- Registry values ---
-  // AddRegValue's value texts turned into registry data. A hex byte list is tokens separated
-  // by ","; a list ending with ",\" goes on with the next line of the script. All bytes of
-  // one value are collected in one buffer of kHexBufferSize bytes.
-  static constexpr size_t kHexBufferSize = 1025;
-  using THexBuffer = std::array<uint8_t, kHexBufferSize>;
-
-  // Decodes the list text into dest, which has room for room bytes, and returns the number of
-  // bytes stored; text is consumed (empty afterwards). A ",\" at its end is dropped first.
-  // rvExpandHex: a token of exactly "00" stores nothing, any other HexToByte of the token;
-  // every other type: the low 8 bits of HexToInt of the token. An empty token before or
-  // between commas gives the byte 0; a "," at the very end gives no token. Raises
-  // ERegistryException "Failed to set data for '<FCmdName>'" when the bytes would not fit;
-  // nothing is stored beyond room.
-  size_t ParseHexList(std::string& text, uint8_t* dest, size_t room);
-
-  // Reads the hex list of the value in FCmdValue into buffer and returns its number of bytes.
-  // lineIndex designates the AddRegValue line; while the line just decoded ends with ",\"
-  // and the script has a further line, the index moves onto it and that line, trimmed and
-  // otherwise as it stands, is decoded next (through FCmdValue). The index is left on the
-  // last line consumed. Raises as ParseHexList when the value exceeds the buffer.
-  size_t ReadHexValue(const TStringList& lines, int32_t& lineIndex, THexBuffer& buffer);
-
   // Writes FCmdName as REG_BINARY with exactly the bytes of the (possibly continued) list.
   void WriteBinaryValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
 
@@ -200,9 +147,6 @@ public:
   void ShowStatus(const std::string& text);
 
   // --- Uninstall record ---
-  // The uninstall entry of the command parsed last, built from its value (FCmdValue, or
-  // FCmdName for AddRegValue); entry is left as it was for a kind that makes none.
-  void MakeUninstEntry(const std::string& value, std::string& entry);
   // Writes FUninstList, newest entry first, to FAppDir + "Uninst.log", replacing it.
   void SaveUninstLog();
 
@@ -232,26 +176,6 @@ public:
   // platform's error when the link object or one of its interfaces is not available.
   void CreateShortcut(const std::string& target, const std::string& fileName,
                       TShortcutFolder folderKind, const std::string& subFolder);
-
-  // --- Folders: every one but FAppDirBare ends with a backslash ---
-  std::string FSetupDir;
-  std::string FWindowsDir;
-  std::string FSystemDir;
-  std::string FAppDir;
-  std::string FAppDirBare;
-
-  // Platform condition of the script: 0 none, 1 Windows 9x family, 2 NT family.
-  int32_t FPlatform = 0;
-
-  // --- The command parsed last ---
-  TCommandKind FCmdKind = ckNone;
-  std::string FCmdName;
-  std::string FCmdValue;
-  TRegValueType FValueType = rvNone;
-  std::string FRegKeySpec;   // whole operand of the last CreateRegKey, not folded
-  std::string FRegRootName;  // its root name
-  std::string FRegKeyPath;   // its key path, not folded
-  std::string FTextFileName; // file of the text-file commands, not folded
 
   // Platform family of the running system (1 Windows 9x, 2 NT, 0 unknown), read when the
   // object is made.

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "TestBytes.h"
+
 // Deletes a key and all its subkeys (RegDeleteTree needs a newer system than we target).
 inline void DeleteKeyTree(HKEY parent, const std::string& path) {
   HKEY key = nullptr;
@@ -85,14 +87,3 @@ inline void WriteRaw(HKEY root, const std::string& path, const std::string& name
   RegCloseKey(key);
 }
 
-// Bytes written as a readable list in failure messages: "01 02 ff".
-inline std::string HexDump(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    if (!out.empty()) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}

@@ -13,69 +13,11 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string AsText(const uint8_t* bytes, size_t count) {
-  return std::string(reinterpret_cast<const char*>(bytes), count);
-}
-
 // n tokens "tok" separated by ",".
 std::string List(size_t n, const std::string& tok = "ab") {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + tok;
   return out;
-}
-
-TEST(HexList, Tokens) {
-  const struct {
-    TRegValueType type;
-    std::string text, bytes;
-  } cases[] = {
-      {rvBinary, "01,02,ff", "\x01\x02\xff"s},
-      {rvBinary, "", ""},
-      {rvBinary, "1,123", "\x01\x23"s},  // the last two digits of a longer token
-      {rvBinary, "01,,02", "\x01\x00\x02"s},
-      {rvBinary, ",01", "\x00\x01"s},
-      {rvBinary, ",", "\x00"s},
-      {rvBinary, "01,02,", "\x01\x02"s},  // a "," at the end gives no token
-      {rvBinary, "01,02,\\", "\x01\x02"s},  // the continuation mark is no token
-      {rvBinary, ",\\", ""},
-      {rvBinary, "\\", "\x00"s},  // a lone "\" is a token without digits
-      {rvBinary, "01, 02 ,0 3", "\x01\x02\x03"s},  // blanks belong to tokens, hold no digit
-      {rvExpandHex, "41,00,42,00,00,00", "AB"},
-      {rvExpandHex, "41,42,00", "AB"},
-      {rvExpandHex, "4,41", "\x00" "A"s},  // only exactly "00" is left out
-      {rvExpandHex, "41,,42", "A\x00" "B"s},
-      {rvExpandHex, "000,0,41", "\x00\x00" "A"s},
-      {rvExpandHex, "123,00,\\", "\x12"s},
-  };
-  for (const auto& c : cases) {
-    TFormInstaller f;
-    f.FValueType = c.type;
-    std::string text = c.text;
-    uint8_t dest[16];
-    size_t n = f.ParseHexList(text, dest, sizeof dest);
-    EXPECT_EQ(AsText(dest, n), c.bytes) << c.text << " gave " << HexDump(AsText(dest, n));
-    EXPECT_EQ(text, "") << c.text;
-  }
-}
-
-TEST(HexList, NeverWritesBeyondItsRoom) {
-  TFormInstaller f;
-  f.FCmdName = "Big";
-  uint8_t dest[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-
-  f.FValueType = rvExpandHex;  // "00" tokens take no room
-  std::string text = "41,00,00,42";
-  EXPECT_EQ(f.ParseHexList(text, dest, 2), 2u);
-
-  f.FValueType = rvBinary;
-  text = "01,02,03";
-  try {
-    f.ParseHexList(text, dest, 2);
-    ADD_FAILURE() << "no error";
-  } catch (const ERegistryException& e) {
-    EXPECT_EQ(e.Message(), "Failed to set data for 'Big'");
-  }
-  EXPECT_EQ(dest[2], 0xEE);
 }
 
 // The executor's side: the script's lines, the AddRegValue line parsed as the executor does,

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frmMain.h"
+#include "ScriptParser.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ protected:
     f.FAppDir = "C:\\App\\";
     f.FAppDirBare = "C:\\App";
   }
-  TFormInstaller f;
+  TScriptParser f;
 };
 
 struct Case {
@@ -25,7 +25,7 @@ struct Case {
   std::string name, value;
 };
 
-void ExpectParsed(TFormInstaller& f, const Case& c) {
+void ExpectParsed(TScriptParser& f, const Case& c) {
   f.ParseScriptLine(c.line);
   EXPECT_EQ(f.FCmdKind, c.kind) << c.line;
   EXPECT_EQ(f.FCmdName, c.name) << c.line;

@@ -1,9 +1,9 @@
-// ParseScriptLine: one command line of Setup.inf into the command fields of TFormInstaller.
-#include <cstring>
+// ParseScriptLine: one command line of Setup.inf into the command fields; the uninstall
+// entry of a command; the hex byte lists of registry values.
+#include "ScriptParser.h"
 
-#include "FileUtils.h"
-#include "InstCodes.h"
-#include "frmMain.h"
+#include "Exception.h"
+#include "Text.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TRegValueType DetectValueType(const std::string& operand) {
 
 }  // namespace
 
-void TFormInstaller::ParseScriptLine(const std::string& line) {
+void TScriptParser::ParseScriptLine(const std::string& line) {
   SplitAt(line, FCmdName, FCmdValue, "=");
 
   // Placeholders, in this order; a later row also searches what an earlier one put in.
@@ -123,4 +123,84 @@ void TFormInstaller::ParseScriptLine(const std::string& line) {
   }
 
   FCmdValue = FoldBackslashes(FCmdValue);
+}
+
+// --- Uninstall record ---
+
+void TScriptParser::MakeUninstEntry(const std::string& value, std::string& entry) {
+  switch (FCmdKind) {
+    case ckCreateDir:
+      entry = "CreateDir=" + value;
+      break;
+    case ckCreateFile:
+      entry = "CreateFile=" + value;
+      break;
+    case ckIncUsageCount:
+      entry = "IncUsageCount=" + value;
+      break;
+    case ckCreateRegKey:
+      // The key as the script wrote it, doubled backslashes kept.
+      entry = "CreateRegKey=" + FRegKeySpec;
+      break;
+    case ckAddRegValue:
+      entry = "AddRegValue=(" + FRegKeySpec + ")" + value;
+      break;
+    default:
+      break;
+  }
+}
+
+TStringList UninstLogLines(const TStringList& entries) {
+  TStringList log;
+  log.Lines.assign(entries.Lines.rbegin(), entries.Lines.rend());
+  return log;
+}
+
+// --- Registry values ---
+
+namespace {
+// A list ending with ",\" goes on with the next line of the script. Neither byte can be the
+// second byte of a double-byte character before it (a "," is never one), so bytes suffice.
+bool IsContinued(const std::string& text) {
+  return text.size() >= 2 && text.compare(text.size() - 2, 2, ",\\") == 0;
+}
+}  // namespace
+
+size_t TScriptParser::ParseHexList(std::string& text, uint8_t* dest, size_t room) {
+  if (IsContinued(text)) text.resize(text.size() - 2);
+  size_t stored = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t comma = FindText(text, ",", start);
+    size_t end = comma == std::string::npos ? text.size() : comma;
+    const std::string token = text.substr(start, end - start);
+    start = comma == std::string::npos ? text.size() : comma + 1;
+
+    if (FValueType == rvExpandHex && token == "00") continue;
+    if (stored == room) {
+      // Refused before anything reaches the registry: the value is not written at all.
+      text.clear();
+      throw ERegistryException(FormatMsg("Failed to set data for '%s'", FCmdName));
+    }
+    dest[stored++] = FValueType == rvExpandHex ? HexToByte(token)
+                                               : static_cast<uint8_t>(HexToInt(token) & 0xFF);
+  }
+  text.clear();
+  return stored;
+}
+
+size_t TScriptParser::ReadHexValue(const TStringList& lines, int32_t& lineIndex,
+                                    THexBuffer& buffer) {
+  bool continued = IsContinued(FCmdValue);
+  size_t total = ParseHexList(FCmdValue, buffer.data(), buffer.size());
+  // Continuation lines are taken as they stand: not parsed, no placeholders, no folding, and
+  // neither blank nor comment lines skipped. A blank line ends the value.
+  while (continued && lineIndex >= -1 &&
+         static_cast<int64_t>(lineIndex) + 1 < static_cast<int64_t>(lines.Count())) {
+    ++lineIndex;
+    FCmdValue = Trim(lines[static_cast<size_t>(lineIndex)]);
+    continued = IsContinued(FCmdValue);
+    total += ParseHexList(FCmdValue, buffer.data() + total, buffer.size() - total);
+  }
+  return total;
 }

@@ -1,4 +1,4 @@
-#include "StringList.h"
+#include "TextFiles.h"
 
 #include <windows.h>
 
@@ -26,31 +26,6 @@ std::string ExpandFileName(const std::string& fileName) {
   DWORD len = GetFullPathNameA(fileName.c_str(), sizeof buffer, buffer, nullptr);
   if (len == 0 || len >= sizeof buffer) return fileName;
   return std::string(buffer, len);
-}
-
-void TStringList::SetText(const std::string& text) {
-  Lines.clear();
-  const size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
-  size_t i = 0;
-  while (i < end) {
-    size_t start = i;
-    while (i < end && text[i] != '\r' && text[i] != '\n') ++i;
-    Lines.emplace_back(text, start, i - start);
-    if (i < end && text[i] == '\r') ++i;
-    if (i < end && text[i] == '\n') ++i;
-  }
-}
-
-std::string TStringList::Text() const {
-  size_t total = 0;
-  for (const auto& line : Lines) total += line.size() + 2;
-  std::string out;
-  out.reserve(total);
-  for (const auto& line : Lines) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
 }
 
 std::string LoadFileText(const std::string& fileName) {

@@ -1,4 +1,5 @@
-// TStringList: an ordered list of 8-bit text lines, loaded from and saved to text files.
+// TStringList: an ordered list of 8-bit text lines. Splitting and joining are portable; the
+// file load and save are the platform's (TextFiles.cpp on Windows).
 #pragma once
 
 #include <string>
@@ -28,9 +29,3 @@ public:
   // old file whole. Raises EFCreateError "Cannot create file "<full path>". <reason>".
   void SaveToFile(const std::string& fileName) const;
 };
-
-// The whole content of a file, byte for byte. Raises EFOpenError as LoadFromFile does.
-std::string LoadFileText(const std::string& fileName);
-
-// The full path of a file name, as the file layer's messages show it.
-std::string ExpandFileName(const std::string& fileName);

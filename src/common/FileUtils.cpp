@@ -55,11 +55,11 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest) {
   // The destination is judged as CopyFileA judges it, with the source open for reading: an
   // existing file must open for writing without sharing, so a file held open elsewhere, a
   // read-only file, a folder or the source itself fails.
-  FileHandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  THandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!input.Valid()) return false;
   if (GetFileAttributesA(dest.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    FileHandle probe(CreateFileA(dest.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    THandle probe(CreateFileA(dest.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!probe.Valid()) return false;
   }

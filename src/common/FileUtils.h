@@ -1,32 +1,11 @@
 // File and folder facilities of the install engine.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
+#include "Handle.h"
 #include "Text.h"
 
-// Owns a file handle and closes it when it goes out of scope. Not copyable.
-class FileHandle {
-public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE Get() const { return h_; }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  // Closes now; false when the system reports an error (a delayed write that failed).
-  bool Close() {
-    bool ok = true;
-    if (Valid()) ok = CloseHandle(h_) != 0;
-    h_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
-private:
-  HANDLE h_;
-};
 
 bool FileExists(const std::string& path);       // an existing file, not a folder
 bool DirectoryExists(const std::string& path);  // an existing folder

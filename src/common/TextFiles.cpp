@@ -29,7 +29,7 @@ std::string ExpandFileName(const std::string& fileName) {
 }
 
 std::string LoadFileText(const std::string& fileName) {
-  FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  THandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) RaiseOpenError(fileName, GetLastError());
   LARGE_INTEGER size;
@@ -68,7 +68,7 @@ void TStringList::SaveToFile(const std::string& fileName) const {
   }
   DWORD error = ERROR_SUCCESS;
   {
-    FileHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    THandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
       error = GetLastError();

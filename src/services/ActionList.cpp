@@ -37,17 +37,18 @@ int StopService(TFormInstaller& installer, const std::string& name) {
   installer.ShowStatus(FormatMsg("停止服务 \"%s\"...", name));
   const bool stopped = ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) != 0;
   // A fixed wait for the service to wind down; its state is not polled.
-  Sleep(2000);
+  Sleep(installer.FTimings.StopWait);
   return stopped ? 1 : -1;
 }
 
 // Start direction: up to 51 attempts, 100 ms apart.
 bool StartService(TFormInstaller& installer, const std::string& name) {
+  const uint32_t retry = installer.FTimings.StartRetry;
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
   TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
   installer.ShowStatus(FormatMsg("启动服务 \"%s\"...", name));
   return RetryServiceCall([&] { return StartServiceA(service.Get(), 0, nullptr) != 0; },
-                          [] { Sleep(100); });
+                          [retry] { Sleep(retry); });
 }
 
 }  // namespace

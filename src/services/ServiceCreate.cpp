@@ -199,7 +199,7 @@ bool TFormInstaller::CreateServiceCmd(TStringList& lines, int32_t& lineIndex) {
   TServiceHandle service(OpenServiceA(manager.Get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
   ShowStatus(status);
 
-  const auto wait = [this] { Sleep(FServiceRetryDelay); };
+  const auto wait = [this] { Sleep(FTimings.ServiceRetry); };
   bool done;
   if (!service) {
     done = RetryServiceCall(

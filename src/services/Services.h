@@ -8,7 +8,7 @@
 #include <string>
 
 // A service-manager call is attempted this many times, with a wait after each failure (the
-// last one included; TFormInstaller::FServiceRetryDelay, 200 ms): about ten seconds in all.
+// last one included; TTimings::ServiceRetry, 200 ms): about ten seconds in all.
 constexpr int kServiceAttempts = 51;
 
 // A CreateService line is followed by this many block lines.

@@ -1,6 +1,7 @@
 // RebootSystem: asks Windows to restart the computer. Nothing is reported either way.
 #include <windows.h>
 
+#include "Handle.h"
 #include "frmMain.h"
 
 void TFormInstaller::RebootSystem() {
@@ -9,17 +10,17 @@ void TFormInstaller::RebootSystem() {
     return;
   }
   // The NT family restarts only for a process that holds the shutdown privilege.
-  HANDLE token = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);
-  TOKEN_PRIVILEGES privileges = {};
-  if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
-    if (token != nullptr) CloseHandle(token);
-    return;
+  HANDLE opened = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened);
+  {
+    THandle token(opened);
+    TOKEN_PRIVILEGES privileges = {};
+    if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+      return;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    DWORD returned = 0;
+    AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, &returned);
   }
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  DWORD returned = 0;
-  AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, &returned);
-  if (token != nullptr) CloseHandle(token);
   ExitWindowsEx(EWX_SHUTDOWN | EWX_REBOOT, 0);
 }

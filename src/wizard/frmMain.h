@@ -38,6 +38,16 @@ enum TServiceGroup : uint8_t {
   sgErrorControl = 3 // error control (block line 5)
 };
 
+// The fixed waits of the installation, in milliseconds. They are the product's timing; only
+// tests change them, so that none sleeps through them.
+struct TTimings {
+  uint32_t StopWait = 2000;     // after a running service was asked to stop; its state is not polled
+  uint32_t StartRetry = 100;    // between the attempts to start a service
+  uint32_t ServiceRetry = 200;  // between the attempts to create or change a service
+  // No wait at all.
+  static TTimings None() { return TTimings{0, 0, 0}; }
+};
+
 // Shell folder that a shortcut goes into.
 enum TShortcutFolder : uint8_t {
   sfProgramGroup = 0, // the user's program menu ("Programs")
@@ -163,8 +173,8 @@ public:
   // number that FCmdValue gives for the group: an integer of 1 or more, else a name of the
   // group, else 0.
   int32_t ServiceConstant(const std::string& line, TServiceGroup group);
-  // Wait in milliseconds after each failed service-manager attempt; tests shorten it.
-  uint32_t FServiceRetryDelay = 200;
+  // Every fixed wait of the installation; tests shorten them.
+  TTimings FTimings;
 
   // --- Shortcuts ---
   // Makes the shell link folderKind's base folder (+ subFolder) + fileName pointing at

@@ -59,7 +59,7 @@ protected:
   // A running service of our own, named in the stop list.
   void StartRunningService() {
     TFormInstaller creator;
-    creator.FServiceRetryDelay = 0;
+    creator.FTimings = TTimings::None();
     TStringList block;
     block.Lines = {"CreateService=" + running, "DisplayName=" + running, "DesiredAccess=1",
                    "ServiceType=16", "StartType=3", "ErrorControl=1",

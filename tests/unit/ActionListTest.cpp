@@ -23,6 +23,7 @@ protected:
     FormStatus = &status;
     f.FAppDir = dir.Path();
     f.FAppDirBare = RemoveBackslash(dir.Path());
+    f.FTimings = TTimings::None();  // the tests wait for the states they check themselves
   }
   ~ActionLists() override { FormStatus = nullptr; }
 
@@ -136,7 +137,7 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
                    "", "", "", "", ""};
     creator.ParseScriptLine(block[0]);
     int32_t index = 0;
-    creator.FServiceRetryDelay = 0;
+    creator.FTimings = TTimings::None();
     creator.CreateServiceCmd(block, index);
   }
   for (const auto& name : {first, second}) ASSERT_TRUE(StartTestService(name)) << name;
@@ -158,16 +159,11 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
     EXPECT_TRUE(result);
     EXPECT_EQ(answer.Texts().size(), 2u);
   }
-  TServiceConfig config;
-  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   for (const auto& name : {first, second}) {
-    SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_QUERY_STATUS);
-    SERVICE_STATUS st = {};
-    QueryServiceStatus(service, &st);
-    EXPECT_EQ(st.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED)) << name;
-    CloseServiceHandle(service);
+    TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
+    EXPECT_TRUE(WaitForServiceState(service.Get(), SERVICE_STOPPED)) << name;
   }
-  CloseServiceHandle(manager);
   EXPECT_FALSE(status.Visible());
 
   // The start direction starts them again; a service that is not installed fails after the

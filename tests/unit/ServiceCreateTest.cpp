@@ -359,7 +359,7 @@ TEST_F(ServiceBlock, UnquotedPathWithABlankIsQuotedAndStartsWithItsArguments) {
 // A block the manager refuses (service type 0 from a misspelt name) fails with the error,
 // both when it would create the service and when it would change an existing one.
 TEST_F(ServiceBlock, RefusedBlockRaisesTheErrorAfterTheRetries) {
-  f.FServiceRetryDelay = 0;  // the 51 attempts without their ten seconds of waiting
+  f.FTimings = TTimings::None();  // the 51 attempts without their ten seconds of waiting
   auto block = [](const std::string& type) {
     return Tail({
         "DisplayName=Refused",

@@ -1,5 +1,6 @@
 // Message dialogs: the platform's message box with a kind (its icon and title) and a set of
-// buttons. The box is modal to the active window of the program.
+// buttons. The box is owned by the active window of the program, and every window of the
+// thread stays disabled until it is answered.
 #pragma once
 
 #include <string>

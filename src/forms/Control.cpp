@@ -105,11 +105,11 @@ bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN: {
       HDC dc = reinterpret_cast<HDC>(wParam);
+      if (parentBrush != nullptr) SetBkColor(dc, parentColor);
       TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam));
       HBRUSH brush = control != nullptr ? control->CtlColor(dc) : nullptr;
       if (brush == nullptr) {
         if (parentBrush == nullptr) return false;
-        SetBkColor(dc, parentColor);
         brush = parentBrush;
       }
       result = reinterpret_cast<LRESULT>(brush);
@@ -160,6 +160,14 @@ void TControl::SetFont(const TFont& font) {
 void TControl::Repaint() {
   RedrawWindow(handle_, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+COLORREF ContrastingTextColor(COLORREF background) {
+  // Perceived brightness, 0 to 255 (ITU-R BT.601 weights).
+  const unsigned brightness =
+      (299 * GetRValue(background) + 587 * GetGValue(background) + 114 * GetBValue(background)) /
+      1000;
+  return brightness >= 128 ? GetSysColor(COLOR_WINDOWTEXT) : RGB(255, 255, 255);
 }
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }

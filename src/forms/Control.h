@@ -48,7 +48,8 @@ public:
   // handle, WM_NOTIFY from the control), handed back by the parent. True when handled.
   virtual bool HandleNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // The background of this control for a WM_CTLCOLOR... request: a brush, or null when the
-  // control takes its parent's colour (labels, check boxes).
+  // control takes its parent's colour (labels, check boxes). The dc comes with the parent's
+  // colour as its background colour, so a control may choose its text colour to suit it.
   virtual HBRUSH CtlColor(HDC dc);
 
 protected:
@@ -80,6 +81,10 @@ private:
 // the message was one of them and was handled.
 bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                     HBRUSH parentBrush, COLORREF parentColor);
+
+// The text colour that stands out from a background: the window-text colour on a light
+// background, white on a dark one, decided by the background's brightness.
+COLORREF ContrastingTextColor(COLORREF background);
 
 // The instance handle of the running program, for creating windows.
 HINSTANCE ProgramInstance();

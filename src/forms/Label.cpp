@@ -50,6 +50,12 @@ void TLabel::SetCaption(const std::string& text) {
   }
 }
 
+HBRUSH TLabel::CtlColor(HDC dc) {
+  // Decided at each paint, so a change of the system's colours is followed.
+  if (options_.contrastText) SetTextColor(dc, ContrastingTextColor(GetBkColor(dc)));
+  return nullptr;
+}
+
 void TLabel::AdjustSize() {
   const SIZE size = TextSize(Caption());
   SetBounds(Left(), Top(), size.cx, size.cy);

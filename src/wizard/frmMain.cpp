@@ -45,9 +45,13 @@ void TFormInstaller::CreateForm(const std::string& exeName) {
   band.bevelOuter = bvNone;
   band.color = COLOR_CAPTIONTEXT;  // clCaptionText
   Panel3.reset(new TPanel(form, 0, 0, ClientWidth(), 49, band));
+  // The caption-text colour is white on some systems and black on others (Windows 7 and
+  // later, Wine): the band's texts take the colour that stands out from it.
+  TLabelOptions onBand;
+  onBand.contrastText = true;
   FWelcomeFont.reset(new TFont("黑体", -16));
-  LabelWelcome.reset(new TLabel(Panel3->Handle(), *FWelcomeFont, 11, 16, 0, 0));
-  TLabelOptions right;
+  LabelWelcome.reset(new TLabel(Panel3->Handle(), *FWelcomeFont, 11, 16, 0, 0, onBand));
+  TLabelOptions right = onBand;
   right.autoSize = false;
   right.alignment = taRightJustify;
   LabelSource.reset(new TLabel(Panel3->Handle(), font, 394, 20, 191, 12, right));

@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include "Application.h"
+#include "Errors.h"
 #include "Font.h"
 
 namespace {
@@ -37,7 +38,21 @@ TControl* TControl::FromHandle(HWND handle) {
 
 void TControl::Attach(HWND handle) {
   handle_ = handle;
-  if (handle != nullptr) SetPropA(handle, kObjectProp, this);
+  if (handle == nullptr) {
+    // A control or form without its window cannot work; no later step would say why.
+    const DWORD code = GetLastError();
+    throw Exception(code != 0 ? FormatMsg("Cannot create window. %s", SysErrorMessage(code))
+                              : std::string("Cannot create window"));
+  }
+  SetPropA(handle, kObjectProp, this);
+}
+
+void TControl::CreateControlWindow(DWORD exStyle, const char* className, const char* caption,
+                                   DWORD style, int left, int top, int width, int height,
+                                   HWND parent, HMENU menuOrId) {
+  SetLastError(0);
+  Attach(CreateWindowExA(exStyle, className, caption, style, left, top, width, height, parent,
+                         menuOrId, ProgramInstance(), nullptr));
 }
 
 HWND TControl::CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle,
@@ -55,10 +70,10 @@ HWND TControl::CreateOwnWindow(const char* className, HBRUSH background, DWORD e
     wc.lpszClassName = className;
     RegisterClassExA(&wc);
   }
-  HWND hwnd = CreateWindowExA(exStyle, className, "", style, left, top, width, height, parent,
-                              menuOrId, ProgramInstance(), this);
-  Attach(hwnd);
-  return hwnd;
+  SetLastError(0);
+  Attach(CreateWindowExA(exStyle, className, "", style, left, top, width, height, parent,
+                         menuOrId, ProgramInstance(), this));
+  return handle_;
 }
 
 bool TControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }

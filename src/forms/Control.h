@@ -54,15 +54,19 @@ public:
 
 protected:
   TControl() = default;
-  // Takes ownership of a window made by a derived class; it is destroyed with the object.
-  void Attach(HWND handle);
+  // Creates a window of a system class (STATIC, BUTTON, EDIT ...) for this object; it is
+  // destroyed with the object. Raises an error when the system does not make it.
+  void CreateControlWindow(DWORD exStyle, const char* className, const char* caption,
+                           DWORD style, int left, int top, int width, int height, HWND parent,
+                           HMENU menuOrId);
   // Destroys the window now and detaches it, so that no message reaches an object that is
   // being destroyed. Derived forms call it first in their destructors.
   void DestroyHandle();
 
   // Creates a window of one of this layer's own classes (registered on first use with the
   // given background); its messages go to HandleMessage, which sees the object attached
-  // from the first message on (WM_NCCREATE).
+  // from the first message on (WM_NCCREATE). Raises an error when the system does not make
+  // the window.
   HWND CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle, DWORD style,
                        int left, int top, int width, int height, HWND parent, HMENU menuOrId);
   // A message for a window of this layer's own classes; return true when handled, with
@@ -73,6 +77,8 @@ protected:
   HWND handle_ = nullptr;
 
 private:
+  // Takes ownership of a window just made; raises when there is none.
+  void Attach(HWND handle);
   static LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 

@@ -80,3 +80,8 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
       return mrOk;
   }
 }
+
+void ShowErrorMessage(const std::string& text) {
+  MessageBeep(0);
+  MessageDlg(text, mtError, mbOK);
+}

@@ -10,3 +10,7 @@ enum TMsgDlgButtons { mbOK, mbYesNo };
 
 // Shows the text and returns the button pressed: mrOk, mrYes or mrNo (TModalResult).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// How the program reports an error: the default beep, then the message in an error box with
+// one OK button.
+void ShowErrorMessage(const std::string& text);

@@ -12,8 +12,7 @@ TLabel::TLabel(HWND parent, const TFont& font, int left, int top, int width, int
     style |= options.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
   }
   if (!options.showAccelChar) style |= SS_NOPREFIX;
-  Attach(CreateWindowExA(0, "STATIC", "", style, left, top, width, height, parent, nullptr,
-                         ProgramInstance(), nullptr));
+  CreateControlWindow(0, "STATIC", "", style, left, top, width, height, parent, nullptr);
   SetFont(font);
   if (options_.autoSize) AdjustSize();
 }

@@ -184,8 +184,7 @@ void TFormInstaller::ButtonSetDirClick() {
 
 void TFormInstaller::AppException(const std::exception& error) {
   if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
-  MessageBeep(0);
-  MessageDlg(error.what(), mtError, mbOK);
+  ShowErrorMessage(error.what());
 }
 
 std::string TFormInstaller::GetAppDir() {
@@ -200,10 +199,18 @@ void TFormInstaller::SetAppDir(const std::string& dir) {
 }
 
 int RunInstallerWizard() {
-  Application::Initialize();
-  TFormInstaller FormInstaller;
-  Application::SetMainForm(&FormInstaller);
-  FormInstaller.CreateForm();
-  FormInstaller.Show();
-  return Application::Run();
+  // An error before the message loop runs (a window of the wizard that the system does not
+  // make) ends the program: the half-made wizard goes first, then the error is shown as
+  // AppException shows one, and the exit code tells that the program failed.
+  try {
+    Application::Initialize();
+    TFormInstaller FormInstaller;
+    Application::SetMainForm(&FormInstaller);
+    FormInstaller.CreateForm();
+    FormInstaller.Show();
+    return Application::Run();
+  } catch (...) {
+    Application::HandleException();
+    return kStartFailedExitCode;
+  }
 }

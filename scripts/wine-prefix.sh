@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd); action=${2:-create}
 wine_env "$build"
 
 # Raised whenever the settings below change, so that older prefixes are made anew.
-version=3
+version=4
 ready() { [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" = "$version" ]; }
 
 create() {
@@ -26,10 +26,6 @@ create() {
     # Wine draws the windows' own captions and frames, so they show on a bare X display
     # (no window manager) as they would on Windows.
     "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
-      >/dev/null 2>&1 </dev/null || true
-    # Caption text in white, as Windows has it (Wine's own scheme has black): forms that
-    # paint a band in the caption-text colour (clCaptionText) then show dark text on white.
-    "$WINELOADER" reg add 'HKCU\Control Panel\Colors' /v TitleText /d '255 255 255' /f \
       >/dev/null 2>&1 </dev/null || true
     # A new prefix links the user's Desktop, Documents and the like to the host's home;
     # real folders keep what programs write there (a desktop shortcut) inside the prefix.

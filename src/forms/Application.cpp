@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "Dialogs.h"
 #include "Form.h"
 #include "SystemDlls.h"
 
@@ -42,18 +43,22 @@ TForm* MainForm() { return gMainForm; }
 void SetOnException(ExceptionHandler handler) { Handler() = std::move(handler); }
 
 void HandleException() {
+  // Without a handler (before the main form has installed its own, or after it is gone) the
+  // error is shown the same way.
+  auto report = [](const std::exception& e) {
+    if (Handler()) {
+      Handler()(e);
+    } else {
+      ShowErrorMessage(e.what());
+    }
+  };
   try {
     try {
       throw;
     } catch (const std::exception& e) {
-      if (Handler()) {
-        Handler()(e);
-      } else {
-        MessageBoxA(nullptr, e.what(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-      }
+      report(e);
     } catch (...) {
-      const std::runtime_error unknown("Unknown error");
-      if (Handler()) Handler()(unknown);
+      report(std::runtime_error("Unknown error"));
     }
   } catch (...) {
     // The handler itself failed; nothing more can be reported.

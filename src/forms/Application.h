@@ -24,7 +24,7 @@ std::string ExeName();
 void SetMainForm(TForm* form);
 TForm* MainForm();
 
-// Installs the application-wide handler (none: errors are shown in a plain error box).
+// Installs the application-wide handler (none: errors are shown by ShowErrorMessage).
 void SetOnException(ExceptionHandler handler);
 
 // Called inside a catch block at a callback boundary: hands the current exception to the

@@ -6,8 +6,8 @@
 TButton::TButton(HWND parent, const TFont& font, int left, int top, int width, int height,
                  const std::string& caption, bool isDefault) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-  Attach(CreateWindowExA(0, "BUTTON", caption.c_str(), style, left, top, width, height, parent,
-                         NewControlId(), ProgramInstance(), nullptr));
+  CreateControlWindow(0, "BUTTON", caption.c_str(), style, left, top, width, height, parent,
+                      NewControlId());
   SetFont(font);
   if (isDefault) {
     if (TForm* form = TForm::FormOf(parent)) form->SetDefaultButton(this);

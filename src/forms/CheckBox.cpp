@@ -3,9 +3,8 @@
 #include "Font.h"
 
 TCheckBox::TCheckBox(HWND parent, const TFont& font, int left, int top, int width, int height) {
-  Attach(CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-                         left, top, width, height, parent, NewControlId(), ProgramInstance(),
-                         nullptr));
+  CreateControlWindow(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                      left, top, width, height, parent, NewControlId());
   SetFont(font);
 }
 

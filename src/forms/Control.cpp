@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include "Application.h"
+#include "Errors.h"
 #include "Font.h"
 
 namespace {
@@ -37,7 +38,21 @@ TControl* TControl::FromHandle(HWND handle) {
 
 void TControl::Attach(HWND handle) {
   handle_ = handle;
-  if (handle != nullptr) SetPropA(handle, kObjectProp, this);
+  if (handle == nullptr) {
+    // A control or form without its window cannot work; no later step would say why.
+    const DWORD code = GetLastError();
+    throw Exception(code != 0 ? FormatMsg("Cannot create window. %s", SysErrorMessage(code))
+                              : std::string("Cannot create window"));
+  }
+  SetPropA(handle, kObjectProp, this);
+}
+
+void TControl::CreateControlWindow(DWORD exStyle, const char* className, const char* caption,
+                                   DWORD style, int left, int top, int width, int height,
+                                   HWND parent, HMENU menuOrId) {
+  SetLastError(0);
+  Attach(CreateWindowExA(exStyle, className, caption, style, left, top, width, height, parent,
+                         menuOrId, ProgramInstance(), nullptr));
 }
 
 HWND TControl::CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle,
@@ -55,10 +70,10 @@ HWND TControl::CreateOwnWindow(const char* className, HBRUSH background, DWORD e
     wc.lpszClassName = className;
     RegisterClassExA(&wc);
   }
-  HWND hwnd = CreateWindowExA(exStyle, className, "", style, left, top, width, height, parent,
-                              menuOrId, ProgramInstance(), this);
-  Attach(hwnd);
-  return hwnd;
+  SetLastError(0);
+  Attach(CreateWindowExA(exStyle, className, "", style, left, top, width, height, parent,
+                         menuOrId, ProgramInstance(), this));
+  return handle_;
 }
 
 bool TControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
@@ -105,11 +120,11 @@ bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN: {
       HDC dc = reinterpret_cast<HDC>(wParam);
+      if (parentBrush != nullptr) SetBkColor(dc, parentColor);
       TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam));
       HBRUSH brush = control != nullptr ? control->CtlColor(dc) : nullptr;
       if (brush == nullptr) {
         if (parentBrush == nullptr) return false;
-        SetBkColor(dc, parentColor);
         brush = parentBrush;
       }
       result = reinterpret_cast<LRESULT>(brush);
@@ -160,6 +175,14 @@ void TControl::SetFont(const TFont& font) {
 void TControl::Repaint() {
   RedrawWindow(handle_, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+COLORREF ContrastingTextColor(COLORREF background) {
+  // Perceived brightness, 0 to 255 (ITU-R BT.601 weights).
+  const unsigned brightness =
+      (299 * GetRValue(background) + 587 * GetGValue(background) + 114 * GetBValue(background)) /
+      1000;
+  return brightness >= 128 ? GetSysColor(COLOR_WINDOWTEXT) : RGB(255, 255, 255);
 }
 
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }

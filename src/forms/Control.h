@@ -48,20 +48,25 @@ public:
   // handle, WM_NOTIFY from the control), handed back by the parent. True when handled.
   virtual bool HandleNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // The background of this control for a WM_CTLCOLOR... request: a brush, or null when the
-  // control takes its parent's colour (labels, check boxes).
+  // control takes its parent's colour (labels, check boxes). The dc comes with the parent's
+  // colour as its background colour, so a control may choose its text colour to suit it.
   virtual HBRUSH CtlColor(HDC dc);
 
 protected:
   TControl() = default;
-  // Takes ownership of a window made by a derived class; it is destroyed with the object.
-  void Attach(HWND handle);
+  // Creates a window of a system class (STATIC, BUTTON, EDIT ...) for this object; it is
+  // destroyed with the object. Raises an error when the system does not make it.
+  void CreateControlWindow(DWORD exStyle, const char* className, const char* caption,
+                           DWORD style, int left, int top, int width, int height, HWND parent,
+                           HMENU menuOrId);
   // Destroys the window now and detaches it, so that no message reaches an object that is
   // being destroyed. Derived forms call it first in their destructors.
   void DestroyHandle();
 
   // Creates a window of one of this layer's own classes (registered on first use with the
   // given background); its messages go to HandleMessage, which sees the object attached
-  // from the first message on (WM_NCCREATE).
+  // from the first message on (WM_NCCREATE). Raises an error when the system does not make
+  // the window.
   HWND CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle, DWORD style,
                        int left, int top, int width, int height, HWND parent, HMENU menuOrId);
   // A message for a window of this layer's own classes; return true when handled, with
@@ -72,6 +77,8 @@ protected:
   HWND handle_ = nullptr;
 
 private:
+  // Takes ownership of a window just made; raises when there is none.
+  void Attach(HWND handle);
   static LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
@@ -80,6 +87,10 @@ private:
 // the message was one of them and was handled.
 bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                     HBRUSH parentBrush, COLORREF parentColor);
+
+// The text colour that stands out from a background: the window-text colour on a light
+// background, white on a dark one, decided by the background's brightness.
+COLORREF ContrastingTextColor(COLORREF background);
 
 // The instance handle of the running program, for creating windows.
 HINSTANCE ProgramInstance();

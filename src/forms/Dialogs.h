@@ -1,5 +1,6 @@
 // Message dialogs: the platform's message box with a kind (its icon and title) and a set of
-// buttons. The box is modal to the active window of the program.
+// buttons. The box is owned by the active window of the program, and every window of the
+// thread stays disabled until it is answered.
 #pragma once
 
 #include <string>
@@ -9,3 +10,7 @@ enum TMsgDlgButtons { mbOK, mbYesNo };
 
 // Shows the text and returns the button pressed: mrOk, mrYes or mrNo (TModalResult).
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// How the program reports an error: the default beep, then the message in an error box with
+// one OK button.
+void ShowErrorMessage(const std::string& text);

@@ -30,9 +30,9 @@ HBRUSH EditColor(HWND edit, HDC dc) {
 }
 
 TEdit::TEdit(HWND parent, const TFont& font, int left, int top, int width, int height) {
-  Attach(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, left, top, width,
-                         height, parent, NewControlId(), ProgramInstance(), nullptr));
+  CreateControlWindow(WS_EX_CLIENTEDGE, "EDIT", "",
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, left, top, width,
+                      height, parent, NewControlId());
   SetFont(font);
 }
 

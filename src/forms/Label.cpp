@@ -12,8 +12,7 @@ TLabel::TLabel(HWND parent, const TFont& font, int left, int top, int width, int
     style |= options.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
   }
   if (!options.showAccelChar) style |= SS_NOPREFIX;
-  Attach(CreateWindowExA(0, "STATIC", "", style, left, top, width, height, parent, nullptr,
-                         ProgramInstance(), nullptr));
+  CreateControlWindow(0, "STATIC", "", style, left, top, width, height, parent, nullptr);
   SetFont(font);
   if (options_.autoSize) AdjustSize();
 }
@@ -48,6 +47,12 @@ void TLabel::SetCaption(const std::string& text) {
     FillRect(dc, &below, brush);
     ReleaseDC(parent, dc);
   }
+}
+
+HBRUSH TLabel::CtlColor(HDC dc) {
+  // Decided at each paint, so a change of the system's colours is followed.
+  if (options_.contrastText) SetTextColor(dc, ContrastingTextColor(GetBkColor(dc)));
+  return nullptr;
 }
 
 void TLabel::AdjustSize() {

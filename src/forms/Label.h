@@ -11,6 +11,9 @@ struct TLabelOptions {
   bool wordWrap = false;
   TAlignment alignment = taLeftJustify;
   bool showAccelChar = true;  // "&" underlines the next character
+  // The text in the colour that stands out from the parent's colour (ContrastingTextColor),
+  // for a parent whose colour is not made for text, such as a band in the caption-text colour.
+  bool contrastText = false;
 };
 
 class TLabel : public TControl {
@@ -20,6 +23,7 @@ public:
 
   void SetCaption(const std::string& text) override;
   bool AutoSize() const { return options_.autoSize; }
+  HBRUSH CtlColor(HDC dc) override;
 
 private:
   void AdjustSize();

@@ -8,11 +8,10 @@
 #include "StringList.h"
 
 TMemo::TMemo(HWND parent, const TFont& font, int left, int top, int width, int height) {
-  Attach(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
-                             ES_AUTOVSCROLL | ES_READONLY,
-                         left, top, width, height, parent, NewControlId(), ProgramInstance(),
-                         nullptr));
+  CreateControlWindow(WS_EX_CLIENTEDGE, "EDIT", "",
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE |
+                          ES_AUTOVSCROLL | ES_READONLY,
+                      left, top, width, height, parent, NewControlId());
   SetFont(font);
   // No limit below the control's own: a license may be several MiB long.
   SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);

@@ -96,11 +96,10 @@ TShellTreeView::TShellTreeView(HWND parent, const TFont& font, int left, int top
                                int height) {
   // Root node without lines to a root (ShowRoot off), buttons to expand, selection shown
   // also without the focus.
-  Attach(CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
-                             TVS_SHOWSELALWAYS,
-                         left, top, width, height, parent, NewControlId(), ProgramInstance(),
-                         nullptr));
+  CreateControlWindow(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                          TVS_SHOWSELALWAYS,
+                      left, top, width, height, parent, NewControlId());
   SetFont(font);
   TreeView_SetIndent(handle_, 19);
 

@@ -45,9 +45,13 @@ void TFormInstaller::CreateForm(const std::string& exeName) {
   band.bevelOuter = bvNone;
   band.color = COLOR_CAPTIONTEXT;  // clCaptionText
   Panel3.reset(new TPanel(form, 0, 0, ClientWidth(), 49, band));
+  // The caption-text colour is white on some systems and black on others (Windows 7 and
+  // later, Wine): the band's texts take the colour that stands out from it.
+  TLabelOptions onBand;
+  onBand.contrastText = true;
   FWelcomeFont.reset(new TFont("黑体", -16));
-  LabelWelcome.reset(new TLabel(Panel3->Handle(), *FWelcomeFont, 11, 16, 0, 0));
-  TLabelOptions right;
+  LabelWelcome.reset(new TLabel(Panel3->Handle(), *FWelcomeFont, 11, 16, 0, 0, onBand));
+  TLabelOptions right = onBand;
   right.autoSize = false;
   right.alignment = taRightJustify;
   LabelSource.reset(new TLabel(Panel3->Handle(), font, 394, 20, 191, 12, right));
@@ -180,8 +184,7 @@ void TFormInstaller::ButtonSetDirClick() {
 
 void TFormInstaller::AppException(const std::exception& error) {
   if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
-  MessageBeep(0);
-  MessageDlg(error.what(), mtError, mbOK);
+  ShowErrorMessage(error.what());
 }
 
 std::string TFormInstaller::GetAppDir() {
@@ -196,10 +199,18 @@ void TFormInstaller::SetAppDir(const std::string& dir) {
 }
 
 int RunInstallerWizard() {
-  Application::Initialize();
-  TFormInstaller FormInstaller;
-  Application::SetMainForm(&FormInstaller);
-  FormInstaller.CreateForm();
-  FormInstaller.Show();
-  return Application::Run();
+  // An error before the message loop runs (a window of the wizard that the system does not
+  // make) ends the program: the half-made wizard goes first, then the error is shown as
+  // AppException shows one, and the exit code tells that the program failed.
+  try {
+    Application::Initialize();
+    TFormInstaller FormInstaller;
+    Application::SetMainForm(&FormInstaller);
+    FormInstaller.CreateForm();
+    FormInstaller.Show();
+    return Application::Run();
+  } catch (...) {
+    Application::HandleException();
+    return kStartFailedExitCode;
+  }
 }

@@ -207,6 +207,8 @@ private:
 };
 
 // The whole program: the wizard form made the application's main form, shown, and the
-// message loop run until it closes. Returns the program's exit code.
+// message loop run until it closes. Returns the program's exit code: the loop's (0), or
+// kStartFailedExitCode after an error that came before the loop, which it has shown.
+constexpr int kStartFailedExitCode = 1;
 int RunInstallerWizard();
 

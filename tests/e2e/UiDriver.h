@@ -137,6 +137,21 @@ inline HWND FindControl(HWND top, const std::string& cls, const std::string& tex
 // Presses a button as a click would; returns at once (the program handles it in its loop).
 inline void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
+// Clicks the middle of a window with the mouse, as a user's hand would: the system takes
+// the click to whatever window accepts it there, and a disabled window accepts none (unlike
+// BM_CLICK, which reaches a button whatever the state of its form).
+inline void MouseClick(HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT press[2] = {};
+  press[0].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  press[1].type = INPUT_MOUSE;
+  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, press, sizeof(INPUT));
+}
+
 struct BoxSearch {
   DWORD pid;
   HWND found;

@@ -153,4 +153,28 @@ TEST_F(Package, RegistryValueOfWrongTypeIsReportedAndThePressStopsThere) {
   CancelAndExpectExit(top);
 }
 
+TEST_F(Package, ErrorBeforeTheMessageLoopIsShownAndEndsTheProgram) {
+  // The real start-up where the system refuses the wizard's panels: the form cannot be made.
+  Write("Resource\\interface.ini", "[Info]\r\nCaption=示例\r\nWelcome=欢迎\r\n");
+  const std::string program = dir / "RefusedWindowSetup.exe";
+  CopyFileA((TestProgramFolder() + "RefusedWindowSetup.exe").c_str(), program.c_str(), FALSE);
+  ASSERT_TRUE(process.Start(program, dir.Path()));
+
+  HWND box = nullptr;
+  ASSERT_TRUE(ui::WaitFor([&] { return (box = ui::FindMessageBox(process.Id())); }, 30000));
+  // The error box of the application's handler: its title and one OK button.
+  EXPECT_EQ(ui::Text(box), "错误");
+  EXPECT_EQ(ui::MessageBoxText(box), "Cannot create window");
+  EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+  EXPECT_EQ(GetDlgItem(box, IDNO), nullptr);
+  EXPECT_EQ(ui::FindTop(kPrefix, process.Id()), nullptr) << "no half-made wizard on screen";
+  EXPECT_FALSE(process.WaitExit(0)) << "the program waits for the answer";
+
+  ui::AnswerMessageBox(box, IDOK);
+  ASSERT_TRUE(process.WaitExit());
+  DWORD code = 0;
+  GetExitCodeProcess(process.Handle(), &code);
+  EXPECT_EQ(code, 1u);
+}
+
 }  // namespace

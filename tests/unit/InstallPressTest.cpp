@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "BoxAnswerer.h"
 #include "Button.h"
 #include "CheckBox.h"
@@ -29,6 +31,7 @@ protected:
     CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
               FALSE);
     app = dir / "dest\\";
+    form.FTimings = TTimings::None();  // no fixed wait after a service stop
   }
 
   void Package(const std::string& ini, const std::string& script) {
@@ -130,6 +133,71 @@ TEST_F(InstallPress, ExistingDestinationAskedEachTime) {
   }
   EXPECT_EQ(form.FPage, 3);
   EXPECT_TRUE(FileExists(app + "Uninst.log"));
+}
+
+TEST_F(InstallPress, WizardStaysDisabledWhileEachQuestionIsOpen) {
+  // Two running services: the second question comes after the status window has been shown
+  // (for the first stop), so the status window is the active window when it is asked.
+  TTestServiceCleanup services;
+  const std::string first = services.NewName("AskA"), second = services.NewName("AskB");
+  for (const std::string& name : {first, second}) ASSERT_TRUE(StartNewTestService(name)) << name;
+  Package(Ini("[Prepare]\r\nStopService=<Windows2000>" + first +
+              "\r\nStopService2=<Windows2000>" + second + "\r\n"),
+          kScript);
+  OpenAtDestination();
+  form.Show();
+  const HWND install = form.ButtonNext->Handle();
+
+  // A user who answers Yes to every question and, while each is open, clicks Install.
+  struct Seen {
+    std::string text;
+    bool wizardEnabled;
+    int pageAfterClick;
+    bool visibleAfterClick;
+  };
+  std::vector<Seen> seen;
+  std::atomic<bool> pressed{false};
+  TThread user([&] {
+    while (!pressed) {
+      HWND box = ui::FindMessageBox(GetCurrentProcessId());
+      if (box == nullptr) {
+        Sleep(20);
+        continue;
+      }
+      Seen s{ui::MessageBoxText(box), IsWindowEnabled(form.Handle()) != 0, 0, false};
+      ui::MouseClick(install);
+      Sleep(1000);  // the box's own message loop would carry the click out by then
+      s.pageAfterClick = form.FPage;
+      s.visibleAfterClick = form.Visible();
+      seen.push_back(s);
+      ui::AnswerMessageBox(box, IDYES);
+      ui::WaitFor([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
+    }
+  });
+  Press();
+  pressed = true;
+  user.join();
+
+  auto question = [](const std::string& name) {
+    return "服务 \"" + name + "\" 正在运行，必须停止才能继续安装，是否要停止？";
+  };
+  ASSERT_EQ(seen.size(), 2u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].text, question(i == 0 ? first : second));
+    EXPECT_FALSE(seen[i].wizardEnabled);
+    EXPECT_EQ(seen[i].pageAfterClick, 3) << "the click ran the finish press";
+    EXPECT_TRUE(seen[i].visibleAfterClick);
+  }
+  EXPECT_EQ(form.FPage, 3);
+  EXPECT_EQ(form.ButtonNext->Caption(), "完成(&F)");
+  EXPECT_TRUE(FileExists(app + "Uninst.log"));
+
+  // Once answered the wizard is enabled again and the same click reaches it: it finishes.
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  ui::MouseClick(install);
+  EXPECT_TRUE(PumpUntil([&] { return !form.Visible(); }));
+  EXPECT_EQ(form.FPage, 4);
 }
 
 TEST_F(InstallPress, ScriptErrorLeavesThePageAndNoRecord) {

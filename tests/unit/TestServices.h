@@ -92,6 +92,16 @@ inline bool StartTestService(const std::string& name) {
   return WaitForServiceState(service.Get(), SERVICE_RUNNING);
 }
 
+// Installs the test service program as a demand-start service of that name and starts it.
+inline bool StartNewTestService(const std::string& name) {
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+  TServiceHandle service(CreateServiceA(
+      manager.Get(), name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+      SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, TestServiceProgram().c_str(), nullptr,
+      nullptr, nullptr, nullptr, nullptr));
+  return service && StartTestService(name);
+}
+
 // Stops the service when it runs (waiting until it has stopped), then deletes it.
 inline void RemoveTestService(const std::string& name) {
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));

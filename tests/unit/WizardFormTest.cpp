@@ -6,6 +6,9 @@
 
 #include <imm.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "BoxAnswerer.h"
 #include "Button.h"
 #include "CheckBox.h"
@@ -26,6 +29,49 @@ LOGFONTA FontOf(const TControl& control) {
   GetObjectA(font, sizeof lf, &lf);
   return lf;
 }
+
+// The pixels of a window's client area as the window has painted them, row by row.
+std::vector<COLORREF> ClientPixels(HWND window) {
+  RECT r = {};
+  GetClientRect(window, &r);
+  const int width = r.right, height = r.bottom;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  std::vector<COLORREF> pixels;
+  const auto* p = static_cast<const uint8_t*>(bits);
+  for (int i = 0; i < width * height; ++i, p += 4) pixels.push_back(RGB(p[2], p[1], p[0]));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
+// Sets one system colour for as long as it lives, then puts the old one back.
+class TSysColor {
+public:
+  TSysColor(int index, COLORREF color) : FIndex(index), FOld(GetSysColor(index)) {
+    SetSysColors(1, &FIndex, &color);
+  }
+  ~TSysColor() { SetSysColors(1, &FIndex, &FOld); }
+  TSysColor(const TSysColor&) = delete;
+  TSysColor& operator=(const TSysColor&) = delete;
+
+private:
+  int FIndex;
+  COLORREF FOld;
+};
 
 class Wizard : public testing::Test {
 protected:
@@ -155,6 +201,38 @@ TEST_F(Wizard, StartUpFillsTheLicensePage) {
   EXPECT_TRUE(form.ButtonNext->Enabled());
   EXPECT_TRUE(form.ButtonCancel->Enabled());
   EXPECT_EQ(form.ButtonCancel->Caption(), "取消(&C)");
+}
+
+TEST_F(Wizard, BandTextsStandOutFromTheBandInEveryCaptionTextColour) {
+  // The band is painted in the caption-text colour: white on older systems, black on
+  // Windows 7 and later and in Wine's own colours.
+  Ini("[Info]\r\nWelcome=欢迎安装演示程序\r\nSource=演示软件公司\r\n");
+  for (COLORREF caption : {RGB(0, 0, 0), RGB(255, 255, 255)}) {
+    SCOPED_TRACE(caption);
+    TSysColor set(COLOR_CAPTIONTEXT, caption);
+    TFormInstaller wizard;
+    wizard.CreateForm(dir / "Setup.exe");
+    wizard.Show();
+    PumpUntil([] { return false; }, 200);  // whatever painting was left to the loop
+    EXPECT_EQ(ClientPixels(wizard.Panel3->Handle())[2], caption) << "the band's own colour";
+    const std::pair<const char*, const TLabel*> labels[] = {
+        {"LabelWelcome", wizard.LabelWelcome.get()}, {"LabelSource", wizard.LabelSource.get()}};
+    for (const auto& label : labels) {
+      SCOPED_TRACE(label.first);
+      // Text pixels: far from the band's colour in at least one channel.
+      int band = 0, text = 0;
+      const std::vector<COLORREF> pixels = ClientPixels(label.second->Handle());
+      for (COLORREF c : pixels) {
+        const int distance = std::max({std::abs(GetRValue(c) - GetRValue(caption)),
+                                       std::abs(GetGValue(c) - GetGValue(caption)),
+                                       std::abs(GetBValue(c) - GetBValue(caption))});
+        if (c == caption) ++band;
+        if (distance >= 128) ++text;
+      }
+      EXPECT_GE(text, 30) << "the text can be read on the band";
+      EXPECT_GT(band, static_cast<int>(pixels.size()) / 2) << "the label lies on the band's colour";
+    }
+  }
 }
 
 TEST_F(Wizard, RebootSwitchIsExactlyTrue) {

@@ -1,7 +1,6 @@
 #include "frmStatus.h"
 
 #include "Screen.h"
-#include "frmMain.h"
 
 TFormStatus* FormStatus = nullptr;
 
@@ -32,17 +31,4 @@ bool TFormStatus::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
     return true;
   }
   return TForm::HandleMessage(msg, wParam, lParam, result);
-}
-
-TStatusWorkGuard::TStatusWorkGuard() { SetScreenCursor(crHourGlass); }
-
-TStatusWorkGuard::~TStatusWorkGuard() {
-  if (FormStatus != nullptr) FormStatus->Hide();
-  SetScreenCursor(crDefault);
-}
-
-void TFormInstaller::ShowStatus(const std::string& text) {
-  if (FormStatus == nullptr) return;
-  FormStatus->SetStatus(text);
-  if (!FormStatus->Visible()) FormStatus->Show();
 }

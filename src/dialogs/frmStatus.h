@@ -31,13 +31,3 @@ protected:
 
 // The program's one status window; null when none exists.
 extern TFormStatus* FormStatus;
-
-// Busy work that reports through the status window: the hourglass while it runs; when it
-// ends, also through an error, the status window is hidden and the default cursor is back.
-class TStatusWorkGuard {
-public:
-  TStatusWorkGuard();
-  ~TStatusWorkGuard();
-  TStatusWorkGuard(const TStatusWorkGuard&) = delete;
-  TStatusWorkGuard& operator=(const TStatusWorkGuard&) = delete;
-};

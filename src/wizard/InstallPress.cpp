@@ -3,17 +3,10 @@
 
 #include "Button.h"
 #include "CheckBox.h"
-#include "Dialogs.h"
 #include "Errors.h"
 #include "FileUtils.h"
 #include "IniFile.h"
-#include "Screen.h"
 #include "frmMain.h"
-#include "frmStatus.h"
-
-namespace {
-
-}  // namespace
 
 void TFormInstaller::InstallPress() {
   if (!PrepareInstall()) {
@@ -39,8 +32,7 @@ void TFormInstaller::InstallPress() {
 }
 
 void TFormInstaller::FinishPress() {
-  if (FRebootAsk &&
-      MessageDlg("必须重新启动计算机才生效，确定要重启吗?", mtConfirmation, mbYesNo) != mrNo) {
+  if (FRebootAsk && Ui().Ask(qkConfirmation, "必须重新启动计算机才生效，确定要重启吗?")) {
     // The restart ends the program; until then the wizard stays as it is.
     RebootSystem();
     return;
@@ -50,16 +42,16 @@ void TFormInstaller::FinishPress() {
 
 bool TFormInstaller::PrepareInstall() {
   if (DirectoryExists(GetAppDir())) {
-    MessageBeep(0);
+    Ui().Beep();
     const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", GetAppDir());
-    if (MessageDlg(question, mtWarning, mbYesNo) == mrNo) return false;
+    if (!Ui().Ask(qkWarning, question)) return false;
   }
   return RunActionList("Prepare", "StopService", true);
 }
 
 void TFormInstaller::Install() {
-  TStatusWorkGuard guard;
+  TStatusWork work(Ui());
   if (!DirectoryExists(GetAppDir())) ForceDirectories(GetAppDir());
-  if (FormStatus != nullptr) FormStatus->Show();  // painted at once
+  Ui().StatusShow();
   RunScript();
 }

@@ -21,7 +21,8 @@ const char kInstallCaption[] = "安装(&S)";
 
 }  // namespace
 
-TFormInstaller::TFormInstaller() : FPlatformId(GetPlatformId()) {}
+// The engine keeps a reference to FWizardUi, which is made after it but before any use.
+TFormInstaller::TFormInstaller() : TInstallEngine(FWizardUi) {}
 
 TFormInstaller::~TFormInstaller() {
   if (Handle() != nullptr) FormDestroy();

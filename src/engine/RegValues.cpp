@@ -4,7 +4,7 @@
 
 #include "InstCodes.h"
 #include "Registry.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ std::string BytesToAnsiText(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-void TFormInstaller::WriteBinaryValue(TRegistry& reg, const TStringList& lines,
+void TInstallEngine::WriteBinaryValue(TRegistry& reg, const TStringList& lines,
                                       int32_t& lineIndex) {
   THexBuffer buffer{};
   const size_t count = ReadHexValue(lines, lineIndex, buffer);
   reg.WriteBinaryData(FCmdName, buffer.data(), count);
 }
 
-void TFormInstaller::WriteExpandValue(TRegistry& reg, const TStringList& lines,
+void TInstallEngine::WriteExpandValue(TRegistry& reg, const TStringList& lines,
                                       int32_t& lineIndex) {
   if (FValueType == rvExpandText) {
     reg.WriteExpandString(FCmdName, FCmdValue);

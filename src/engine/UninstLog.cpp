@@ -1,7 +1,7 @@
 // The uninstall record saved: Uninst.log in the install folder (its lines: UninstLogLines).
-#include "frmMain.h"
+#include "InstallEngine.h"
 
-void TFormInstaller::SaveUninstLog() {
+void TInstallEngine::SaveUninstLog() {
   ShowStatus("保存卸载信息...");
   UninstLogLines(FUninstList).SaveToFile(FAppDir + "Uninst.log");
 }

@@ -10,7 +10,7 @@
 #include "FileUtils.h"
 #include "InstCodes.h"
 #include "Registry.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ const CLSID kClsidShellLink = {0x00021401, 0x0000, 0x0000,
 
 }  // namespace
 
-void TFormInstaller::CreateShortcut(const std::string& target, const std::string& fileName,
+void TInstallEngine::CreateShortcut(const std::string& target, const std::string& fileName,
                                     TShortcutFolder folderKind, const std::string& subFolder) {
   if (target.empty()) return;
   ShowStatus("建立快捷方式...");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "InstallUi.h"
+
 // A service-manager call is attempted this many times, with a wait after each failure (the
 // last one included; TTimings::ServiceRetry, 200 ms): about ten seconds in all.
 constexpr int kServiceAttempts = 51;
@@ -58,5 +60,5 @@ std::string QuoteServicePath(const std::string& path);
 // the shell opens text. True on success.
 bool ControlProgram(const std::string& text, bool stop);
 
-// Hides the status window and raises the stop or start error for the text.
-[[noreturn]] void RaiseActionError(const std::string& text, bool stop);
+// Hides the status and raises the stop or start error for the text.
+[[noreturn]] void RaiseActionError(IInstallUi& ui, const std::string& text, bool stop);

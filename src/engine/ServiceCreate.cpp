@@ -7,7 +7,7 @@
 #include "FileUtils.h"
 #include "InstCodes.h"
 #include "Services.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ std::string QuoteServicePath(const std::string& path) {
   return path;
 }
 
-int32_t TFormInstaller::ServiceConstant(const std::string& line, TServiceGroup group) {
+int32_t TInstallEngine::ServiceConstant(const std::string& line, TServiceGroup group) {
   SplitAt(line, FCmdName, FCmdValue, "=");
   const int64_t number = ReadInteger(FCmdValue);
   if (number >= 1 && number <= INT32_MAX) return static_cast<int32_t>(number);
@@ -174,7 +174,7 @@ int32_t TFormInstaller::ServiceConstant(const std::string& line, TServiceGroup g
   return value;
 }
 
-bool TFormInstaller::CreateServiceCmd(TStringList& lines, int32_t& lineIndex) {
+bool TInstallEngine::CreateServiceCmd(TStringList& lines, int32_t& lineIndex) {
   const std::string serviceName = FCmdValue;
   const std::string status = FormatMsg(kMsgSettingService, serviceName);
   ShowStatus(status);

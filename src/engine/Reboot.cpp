@@ -2,9 +2,9 @@
 #include <windows.h>
 
 #include "Handle.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
 
-void TFormInstaller::RebootSystem() {
+void TInstallEngine::RebootSystem() {
   if (FPlatformId != 2) {
     ExitWindowsEx(EWX_REBOOT, 0);
     return;

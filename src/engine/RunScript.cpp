@@ -5,7 +5,7 @@
 #include "FileUtils.h"
 #include "InstCodes.h"
 #include "Registry.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
 
 // The state of one run; released when the run ends, also when an error leaves it.
 struct TScriptRun {
@@ -25,7 +25,7 @@ namespace {
 }
 }  // namespace
 
-bool TFormInstaller::RunScript() {
+bool TInstallEngine::RunScript() {
   TScriptRun run;
   const std::string script = FSetupDir + "Resource\\Setup.inf";
   if (FileExists(script)) run.lines.LoadFromFile(script);
@@ -57,7 +57,7 @@ bool TFormInstaller::RunScript() {
 // designates the command's line. The readers of continued hex values and of service blocks
 // take further lines themselves and leave run.index on the last line they consumed; every
 // other command leaves it where it is.
-void TFormInstaller::ExecuteCommand(TScriptRun& run, const std::string& line) {
+void TInstallEngine::ExecuteCommand(TScriptRun& run, const std::string& line) {
   // Registry and text-file commands obey the script's platform condition.
   const bool platformMatches = FPlatform == 0 || FPlatform == FPlatformId;
 
@@ -143,7 +143,7 @@ void TFormInstaller::ExecuteCommand(TScriptRun& run, const std::string& line) {
   }
 }
 
-void TFormInstaller::CopyScriptFile(TScriptRun& run) {
+void TInstallEngine::CopyScriptFile(TScriptRun& run) {
   const std::string& dest = FCmdValue;
   ShowStatus(FormatMsg("复制文件 %s...", dest));
   // The source has the destination's file name and lies in the source folder.
@@ -174,7 +174,7 @@ void TFormInstaller::CopyScriptFile(TScriptRun& run) {
   MakeUninstEntry(FCmdValue, run.entry);
 }
 
-void TFormInstaller::AddRegValue(TScriptRun& run) {
+void TInstallEngine::AddRegValue(TScriptRun& run) {
   try {
     ShowStatus(FormatMsg("设置注册表值 %s...", FCmdName));
     // The root of the last CreateRegKey, even if a usage counter moved the root since.

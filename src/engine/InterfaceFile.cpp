@@ -2,7 +2,7 @@
 #include "IniFile.h"
 #include "InstCodes.h"
 #include "Registry.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr size_t kEntryPartLimit = 999;
 
 }  // namespace
 
-void TFormInstaller::ReadIniList(TStringList& list, const std::string& section,
+void TInstallEngine::ReadIniList(TStringList& list, const std::string& section,
                                  const std::string& key) {
   list.Clear();
   if (!FIni) return;
@@ -39,7 +39,7 @@ void TFormInstaller::ReadIniList(TStringList& list, const std::string& section,
   }
 }
 
-std::string TFormInstaller::FindDefaultDir(TIniFile& ini, const std::string& section) {
+std::string TInstallEngine::FindDefaultDir(TIniFile& ini, const std::string& section) {
   std::string result;
   TRegistry reg;  // closes its key when it goes, also when a read raises
   for (int n = 1; n <= kFamilySize; ++n) {

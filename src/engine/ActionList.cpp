@@ -3,14 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "Dialogs.h"
 #include "Errors.h"
-#include "Form.h"
 #include "InstCodes.h"
-#include "Screen.h"
+#include "InstallEngine.h"
 #include "Services.h"
-#include "frmMain.h"
-#include "frmStatus.h"
 
 namespace {
 
@@ -23,17 +19,17 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 // Stop direction: a running service is stopped only with the user's consent.
 // Returns 1 done, 0 declined, -1 failed.
-int StopService(TFormInstaller& installer, const std::string& name) {
+int StopService(TInstallEngine& installer, const std::string& name) {
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
   TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
   SERVICE_STATUS status = {};
   if (!QueryServiceStatus(service.Get(), &status) || status.dwCurrentState != SERVICE_RUNNING) {
     return 1;
   }
-  MessageBeep(0);
+  installer.Ui().Beep();
   const std::string question =
       FormatMsg("服务 \"%s\" 正在运行，必须停止才能继续安装，是否要停止？", name);
-  if (MessageDlg(question, mtWarning, mbYesNo) != mrYes) return 0;
+  if (!installer.Ui().Ask(qkWarning, question)) return 0;
   installer.ShowStatus(FormatMsg("停止服务 \"%s\"...", name));
   const bool stopped = ControlService(service.Get(), SERVICE_CONTROL_STOP, &status) != 0;
   // A fixed wait for the service to wind down; its state is not polled.
@@ -42,7 +38,7 @@ int StopService(TFormInstaller& installer, const std::string& name) {
 }
 
 // Start direction: up to 51 attempts, 100 ms apart.
-bool StartService(TFormInstaller& installer, const std::string& name) {
+bool StartService(TInstallEngine& installer, const std::string& name) {
   const uint32_t retry = installer.FTimings.StartRetry;
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
   TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
@@ -64,15 +60,15 @@ bool ControlProgram(const std::string& text, bool stop) {
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-void RaiseActionError(const std::string& text, bool stop) {
-  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+void RaiseActionError(IInstallUi& ui, const std::string& text, bool stop) {
+  ui.StatusHide();
   throw Exception(FormatMsg(stop ? "无法停止服务或应用程序 \"%s\"！" : "无法启动服务或应用程序 \"%s\"！",
                             text));
 }
 
-bool TFormInstaller::RunActionList(const std::string& section, const std::string& key,
+bool TInstallEngine::RunActionList(const std::string& section, const std::string& key,
                                    bool stop) {
-  TStatusWorkGuard guard;
+  TStatusWork work(FUi);
   TStringList entries;
   ReadIniList(entries, section, key);
   for (const std::string& entry : entries.Lines) {
@@ -81,7 +77,7 @@ bool TFormInstaller::RunActionList(const std::string& section, const std::string
   return true;
 }
 
-bool TFormInstaller::RunAction(const std::string& entry, bool stop) {
+bool TInstallEngine::RunAction(const std::string& entry, bool stop) {
   const bool nt = FPlatformId == 2;
   std::string program;
   if (entry.empty() || entry[0] != '<') {
@@ -95,16 +91,16 @@ bool TFormInstaller::RunAction(const std::string& entry, bool stop) {
     const std::string name = entry.substr(std::char_traits<char>::length(kWin2000Tag));
     if (stop) {
       const int outcome = StopService(*this, name);
-      if (outcome < 0) RaiseActionError(name, stop);
+      if (outcome < 0) RaiseActionError(FUi, name, stop);
       return outcome > 0;
     }
-    if (!StartService(*this, name)) RaiseActionError(name, stop);
+    if (!StartService(*this, name)) RaiseActionError(FUi, name, stop);
     return true;
   } else {
     // A "<" that opens neither tag: the entry is skipped.
     return true;
   }
   program = ReplaceAll(program, "(ApplicationDir)", FAppDir);
-  if (!ControlProgram(program, stop)) RaiseActionError(program, stop);
+  if (!ControlProgram(program, stop)) RaiseActionError(FUi, program, stop);
   return true;
 }

@@ -1,0 +1,41 @@
+// How the install engine reports and asks. The engine knows no window: the wizard answers
+// with its status window and message boxes, tests and command-line tools without windows.
+#pragma once
+
+#include <string>
+
+// The kind of a yes/no question, which decides how it is presented.
+enum TQuestionKind { qkWarning, qkConfirmation };
+
+class IInstallUi {
+public:
+  virtual ~IInstallUi() = default;
+  // Puts a one-line progress text into the status report and shows it.
+  virtual void StatusText(const std::string& text) = 0;
+  // Shows the status report with the text it has.
+  virtual void StatusShow() = 0;
+  // Hides the status report (nothing when it is not shown).
+  virtual void StatusHide() = 0;
+  // Asks a question; true for yes.
+  virtual bool Ask(TQuestionKind kind, const std::string& text) = 0;
+  // The warning sound that goes before a question about running work.
+  virtual void Beep() = 0;
+  // Busy work begins (true) or has ended (false): the hourglass cursor and back.
+  virtual void Busy(bool busy) = 0;
+};
+
+// Busy work that reports through the status: busy while it runs; when it ends, also through
+// an error, the status is hidden and the busy state is over.
+class TStatusWork {
+public:
+  explicit TStatusWork(IInstallUi& ui) : FUi(ui) { FUi.Busy(true); }
+  ~TStatusWork() {
+    FUi.StatusHide();
+    FUi.Busy(false);
+  }
+  TStatusWork(const TStatusWork&) = delete;
+  TStatusWork& operator=(const TStatusWork&) = delete;
+
+private:
+  IInstallUi& FUi;
+};

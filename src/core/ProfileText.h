@@ -35,7 +35,11 @@
 //   quotes rule applies. A byte that is a lone lead byte at the end of a name or of the default
 //   is dropped, as is everything from a NUL on.
 //
-// Not modelled: names asked for that are longer than 32766 bytes (the system cannot convert
+// The file itself is the caller's: when the system cannot open it for another reason than its
+// absence (a missing folder, no access), it hands out the default with its trailing spaces
+// removed but its quotes kept.
+//
+// Not modelled: names asked for of more than 32766 characters (the system cannot convert
 // them), a last lone byte of a UTF-16 file, and the system's caching of files between reads.
 #pragma once
 

@@ -160,9 +160,10 @@ inline std::vector<TProfileCase> ProfileCases() {
        {{"S", "A", "", zh + " x"}}},
       {"a line of 1 MiB",
        "[S]\r\nA=" + std::string(1 << 20, 'x') + "\r\n" + std::string(1 << 20, 'y') + "\r\nB=" +
-           Repeat(zh, 1 << 19) + "\r\nC=after\r\n",
+           Repeat(zh, 1 << 19) + "\r\nC=after\r\n" + std::string(32766, 'n') + "=long name\r\n",
        {{"S", "A", "", std::string(2047, 'x')},
         {"S", "B", "", Repeat(zh, 1023)},
-        {"S", "C", "", "after"}}},
+        {"S", "C", "", "after"},
+        {"S", std::string(32766, 'N'), "", "long name"}}},
   };
 }

@@ -58,9 +58,10 @@ std::string AnsiBytes(const std::u16string& chars) {
 std::u16string Utf8Chars(const std::string& bytes, size_t from) {
   // Number of bytes that follow a first byte of 0xC0 and above; 0 marks an invalid one.
   static const uint8_t kFollowing[64] = {
-      0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-      1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-      2, 2, 2, 2, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,   // 0xC0-0xCF
+      1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,   // 0xD0-0xDF
+      2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,   // 0xE0-0xEF
+      3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // 0xF0-0xFF
   static const uint8_t kMask[4] = {0x7F, 0x1F, 0x0F, 0x07};
   const size_t end = bytes.size();
   std::u16string out;
@@ -76,8 +77,8 @@ std::u16string Utf8Chars(const std::string& bytes, size_t from) {
     uint32_t res = first & kMask[len];
     uint32_t value = 0xFFFD;
     const size_t seqEnd = i + len;
-    // Continuation byte k of the sequence (counted from its end) as its 6 bits, or 0x40 and
-    // above when it is none.
+    // The byte back places before the sequence's end as a continuation's 6 bits; 0x40 and
+    // above when it is no continuation byte.
     auto cont = [&](size_t back) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[seqEnd - back]) ^ 0x80); };
     if (seqEnd > end) {
       i = end;

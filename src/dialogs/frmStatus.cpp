@@ -1,5 +1,6 @@
 #include "frmStatus.h"
 
+#include "GdiOwners.h"
 #include "Screen.h"
 
 TFormStatus* FormStatus = nullptr;
@@ -23,10 +24,8 @@ void TFormStatus::FormClose(TCloseAction& action) { action = caNone; }
 
 bool TFormStatus::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(Handle(), &ps);
-    LabelStatus->Paint(dc);
-    EndPaint(Handle(), &ps);
+    TPaintDC dc(Handle());
+    LabelStatus->Paint(dc.Get());
     result = 0;
     return true;
   }

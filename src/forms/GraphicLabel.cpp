@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Font.h"
+#include "GdiOwners.h"
 
 TGraphicLabel::TGraphicLabel(HWND parent, const TFont& font, int left, int top)
     : parent_(parent), font_(font), left_(left), top_(top) {}
@@ -10,23 +11,21 @@ TGraphicLabel::TGraphicLabel(HWND parent, const TFont& font, int left, int top)
 void TGraphicLabel::SetCaption(const std::string& text) {
   const int oldWidth = width_, oldHeight = height_;
   caption_ = text;
-  HDC dc = GetDC(parent_);
-  HGDIOBJ oldFont = SelectObject(dc, font_.Handle());
+  TWindowDC dc(parent_);
+  TSelectObject font(dc.Get(), font_.Handle());
   SIZE size = {0, 0};
   TEXTMETRICA metrics = {};
-  GetTextMetricsA(dc, &metrics);
-  GetTextExtentPoint32A(dc, caption_.data(), static_cast<int>(caption_.size()), &size);
+  GetTextMetricsA(dc.Get(), &metrics);
+  GetTextExtentPoint32A(dc.Get(), caption_.data(), static_cast<int>(caption_.size()), &size);
   width_ = size.cx;
   height_ = metrics.tmHeight;
-  if (IsWindowVisible(parent_)) Draw(dc, std::max(oldWidth, width_), std::max(oldHeight, height_));
-  SelectObject(dc, oldFont);
-  ReleaseDC(parent_, dc);
+  if (IsWindowVisible(parent_))
+    Draw(dc.Get(), std::max(oldWidth, width_), std::max(oldHeight, height_));
 }
 
 void TGraphicLabel::Paint(HDC dc) const {
-  HGDIOBJ oldFont = SelectObject(dc, font_.Handle());
+  TSelectObject font(dc, font_.Handle());
   Draw(dc, width_, height_);
-  SelectObject(dc, oldFont);
 }
 
 void TGraphicLabel::Draw(HDC dc, int clearWidth, int clearHeight) const {

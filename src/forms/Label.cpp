@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "Font.h"
+#include "GdiOwners.h"
 
 TLabel::TLabel(HWND parent, const TFont& font, int left, int top, int width, int height,
                TLabelOptions options)
@@ -36,16 +37,15 @@ void TLabel::SetCaption(const std::string& text) {
   UpdateWindow(handle_);
   if (old.left + size.cx < old.right || old.top + size.cy < old.bottom) {
     HWND parent = GetParent(handle_);
-    HDC dc = GetDC(parent);
+    TWindowDC dc(parent);
     HBRUSH brush = reinterpret_cast<HBRUSH>(
-        SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+        SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.Get()),
                      reinterpret_cast<LPARAM>(handle_)));
     if (brush == nullptr) brush = GetSysColorBrush(COLOR_BTNFACE);
     RECT right = {old.left + size.cx, old.top, old.right, old.bottom};
     RECT below = {old.left, old.top + size.cy, old.right, old.bottom};
-    FillRect(dc, &right, brush);
-    FillRect(dc, &below, brush);
-    ReleaseDC(parent, dc);
+    FillRect(dc.Get(), &right, brush);
+    FillRect(dc.Get(), &below, brush);
   }
 }
 
@@ -61,15 +61,13 @@ void TLabel::AdjustSize() {
 }
 
 SIZE TLabel::TextSize(const std::string& text) {
-  HDC dc = GetDC(handle_);
-  HGDIOBJ old = SelectObject(dc, font_.Handle());
+  TWindowDC dc(handle_);
+  TSelectObject font(dc.Get(), font_.Handle());
   RECT r = {0, 0, options_.wordWrap ? Width() : 0, 0};
   UINT format = DT_CALCRECT | DT_NOCLIP | (options_.wordWrap ? DT_WORDBREAK : DT_SINGLELINE);
   if (!options_.showAccelChar) format |= DT_NOPREFIX;
   // An empty caption still has the height of one line.
-  DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &r, format);
+  DrawTextA(dc.Get(), text.empty() ? " " : text.c_str(), -1, &r, format);
   if (text.empty()) r.right = 0;
-  SelectObject(dc, old);
-  ReleaseDC(handle_, dc);
   return SIZE{r.right, r.bottom};
 }

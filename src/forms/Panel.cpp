@@ -1,5 +1,7 @@
 #include "Panel.h"
 
+#include "GdiOwners.h"
+
 namespace {
 const char kPanelClass[] = "TavrickPanel";
 
@@ -51,10 +53,8 @@ bool TPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
       result = 1;  // WM_PAINT fills the whole panel
       return true;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(handle_, &ps);
-      Paint(dc);
-      EndPaint(handle_, &ps);
+      TPaintDC dc(handle_);
+      Paint(dc.Get());
       result = 0;
       return true;
     }

@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "TestServices.h"
 #include "ProgramRun.h"
+#include "Registry.h"
 #include "UiDriver.h"
 
 namespace {
@@ -36,17 +37,18 @@ const char kProgram[] = "PlantedSetup.exe";
 class TNativeFirst {
 public:
   TNativeFirst() : FKey(std::string("Software\\Wine\\AppDefaults\\") + kProgram) {
-    HKEY key;
+    HKEY opened = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, (FKey + "\\DllOverrides").c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                        KEY_SET_VALUE, nullptr, &opened, nullptr) != ERROR_SUCCESS) {
       ADD_FAILURE() << "cannot set the DLL overrides";
       return;
     }
+    TRegKeyHandle key(opened);
     const char order[] = "native,builtin";
     for (const char* name : kPlanted) {
-      RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
+      RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
+                     sizeof order);
     }
-    RegCloseKey(key);
   }
   ~TNativeFirst() {
     RegDeleteKeyA(HKEY_CURRENT_USER, (FKey + "\\DllOverrides").c_str());

@@ -44,16 +44,7 @@ protected:
   }
   ~Install() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, regKey.c_str());
-    HKEY counters;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
-                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", 0,
-                      KEY_SET_VALUE, &counters) == ERROR_SUCCESS) {
-      RegDeleteValueA(counters, (app + "bin\\svc.exe").c_str());
-      RegCloseKey(counters);
-    }
-    if (!exeName.empty()) {
-      RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + exeName).c_str());
-    }
+    counters.Remove(app + "bin\\svc.exe");
   }
 
   // A running service of our own, named in the stop list.
@@ -107,7 +98,6 @@ protected:
 
   // Starts the package's Setup.exe under the given name and waits for the wizard.
   HWND Start(const std::string& name) {
-    exeName = name;
     CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / name).c_str(), FALSE);
     if (!process.Start(dir / name, dir.Path())) {
       ADD_FAILURE() << "cannot start " << name;
@@ -145,9 +135,10 @@ protected:
   TempDir dir;
   TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
-  std::string app, regKey, running, created, exeName;
+  std::string app, regKey, running, created;
   std::string serviceArguments;  // after the created service's program
   TProgramRun process;
+  TSharedCounters counters;
 };
 
 TEST_F(Install, WholeInstallationOnTheNtFamily) {
@@ -274,13 +265,8 @@ TEST_F(Install, CopyErrorMidScriptLeavesThePageAndNoRecord) {
 }
 
 TEST_F(Install, SamePackageOnTheWindows9xFamily) {
-  // Wine reports the 9x family to a program whose AppDefaults version is win98.
-  HKEY h;
   const std::string name = "Setup98.exe";
-  RegCreateKeyExA(HKEY_CURRENT_USER, ("Software\\Wine\\AppDefaults\\" + name).c_str(), 0,
-                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
-  RegSetValueExA(h, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
-  RegCloseKey(h);
+  TWin98Program nineFamily(name);
   StartRunningService();
   WritePackage();
   HWND top = Start(name);

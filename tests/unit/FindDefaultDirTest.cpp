@@ -71,10 +71,7 @@ TEST_F(FindDefaultDir, WithoutColonTheEntryNamesAValueOfTheRootItself) {
   const std::string name = "SetupTestRootValue" + std::to_string(GetCurrentProcessId());
   WriteRaw(HKEY_CURRENT_USER, "", name, REG_SZ, std::string("C:\\Root\0", 8));
   const std::string found = Find("CheckKey=HKEY_CURRENT_USER\\" + name + "\r\n");
-  HKEY root = nullptr;
-  RegOpenKeyExA(HKEY_CURRENT_USER, nullptr, 0, KEY_ALL_ACCESS, &root);
-  RegDeleteValueA(root, name.c_str());
-  RegCloseKey(root);
+  RegDeleteValueA(HKEY_CURRENT_USER, name.c_str());
   EXPECT_EQ(found, "C:\\Root");
 }
 

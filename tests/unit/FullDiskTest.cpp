@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Errors.h"
 #include "FileUtils.h"
 #include "ProgramRun.h"
+#include "RegTestKey.h"
 #include "TempDir.h"
 #include "TestServices.h"
 #include "UiDriver.h"
@@ -19,8 +21,6 @@
 #include "frmStatus.h"
 
 namespace {
-
-const char kSharedDlls[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
 // The names of everything in a folder, "." and ".." left out.
 std::vector<std::string> Listing(const std::string& dir) {
@@ -66,11 +66,6 @@ protected:
   void TearDown() override {
     FormStatus = nullptr;
     if (!drive.empty()) TempDir::RemoveTree(target);
-    HKEY h;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS) {
-      for (const auto& name : counters) RegDeleteValueA(h, name.c_str());
-      RegCloseKey(h);
-    }
   }
   std::string Run(const std::string& line) {
     WriteBytes(dir / "Resource\\Setup.inf", "SourceDir=(SourceDir)files\r\n" + line + "\r\n");
@@ -81,21 +76,18 @@ protected:
       return e.what();
     }
   }
+  // The counter's value, 0xFFFFFFFF when there is none; setting 0xFFFFFFFF removes it.
   DWORD Counter(const std::string& path) {
-    counters.push_back(path);
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSharedDlls, path.c_str(), RRF_RT_REG_DWORD, nullptr,
-                     &value, &size) != ERROR_SUCCESS)
-      return 0xFFFFFFFF;
+    const std::string bytes = counters.Get(path);
+    DWORD value = 0xFFFFFFFF;
+    if (bytes.size() == sizeof value) memcpy(&value, bytes.data(), sizeof value);
     return value;
   }
-  // Stores a usage counter; 0xFFFFFFFF removes it.
   void SetCounter(const std::string& path, DWORD n) {
-    counters.push_back(path);
     if (n == 0xFFFFFFFF) {
-      RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kSharedDlls, path.c_str());
+      counters.Remove(path);
     } else {
-      RegSetKeyValueA(HKEY_LOCAL_MACHINE, kSharedDlls, path.c_str(), REG_DWORD, &n, sizeof n);
+      counters.Set(path, n);
     }
   }
 
@@ -103,7 +95,7 @@ protected:
   TempDir dir;
   TFormStatus status{nullptr};
   TFormInstaller f;
-  std::vector<std::string> counters;
+  TSharedCounters counters;
 };
 
 TEST_F(FullDisk, FailedCopyKeepsTheOldFileAndLeavesNothingBehind) {

@@ -146,6 +146,9 @@ TEST_F(InstallPress, WizardStaysDisabledWhileEachQuestionIsOpen) {
           kScript);
   OpenAtDestination();
   form.Show();
+  // The clicks are real mouse clicks at the button's place on the screen: no window of a test
+  // running beside this one may cover it.
+  SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   const HWND install = form.ButtonNext->Handle();
 
   // A user who answers Yes to every question and, while each is open, clicks Install.

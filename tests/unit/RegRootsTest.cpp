@@ -73,12 +73,9 @@ protected:
     return path;
   }
   ~SharedDlls() override {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCounterKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-      return;
-    for (const auto& n : FNames) RegDeleteValueA(key, n.c_str());
-    RegCloseKey(key);
+    for (const auto& n : FNames) FCounters.Remove(n);
   }
+  TSharedCounters FCounters;
   std::vector<std::string> FNames;
 };
 

@@ -6,6 +6,8 @@
 
 #include "Errors.h"
 #include "FileUtils.h"
+#include "Handle.h"
+#include "RegTestKey.h"
 #include "TempDir.h"
 #include "TestServices.h"
 #include "frmMain.h"
@@ -14,29 +16,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const char kSharedDlls[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-
-// Reads a value straight from the registry: its type and bytes, or type REG_NONE and
-// "<missing>".
-struct RawValue {
-  DWORD type = REG_NONE;
-  std::string bytes = "<missing>";
-};
-RawValue ReadRaw(HKEY root, const std::string& key, const std::string& name) {
-  RawValue v;
-  HKEY h;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return v;
-  char data[4096];
-  DWORD size = sizeof data, type = 0;
-  if (RegQueryValueExA(h, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
-      ERROR_SUCCESS) {
-    v.type = type;
-    v.bytes.assign(data, size);
-  }
-  RegCloseKey(h);
-  return v;
-}
 
 // The child's result goes back through its uninstall record.
 void SaveUninstLogTo(TFormInstaller& installer) { installer.SaveUninstLog(); }
@@ -61,11 +40,6 @@ protected:
   ~Executor() override {
     FormStatus = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, regKey.c_str());
-    HKEY h;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS) {
-      for (const auto& name : counters) RegDeleteValueA(h, name.c_str());
-      RegCloseKey(h);
-    }
   }
 
   void Script(const Lines& lines) {
@@ -82,24 +56,14 @@ protected:
       return e.what();
     }
   }
-  std::string Counter(const std::string& path) {
-    counters.push_back(path);
-    return ReadRaw(HKEY_LOCAL_MACHINE, kSharedDlls, path).bytes;
-  }
-  void SetCounter(const std::string& path, uint32_t n) {
-    counters.push_back(path);
-    HKEY h;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                    nullptr);
-    RegSetValueExA(h, path.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
-    RegCloseKey(h);
-  }
+  std::string Counter(const std::string& path) { return counters.Get(path); }
+  void SetCounter(const std::string& path, uint32_t n) { counters.Set(path, n); }
 
   TempDir dir;
   TFormStatus status;
   TFormInstaller f;
   std::string regKey;
-  std::vector<std::string> counters;
+  TSharedCounters counters;
 };
 
 TEST_F(Executor, NoScriptOrOnlyCommentsDoesNothing) {
@@ -194,10 +158,7 @@ TEST_F(Executor, UsageCounters) {
   EXPECT_EQ(Counter(dest), Dword(4));
   EXPECT_EQ(ReadBytes(dest), "new");
 
-  HKEY h;
-  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &h);
-  RegDeleteValueA(h, dest.c_str());
-  RegCloseKey(h);
+  counters.Remove(dest);
   EXPECT_EQ(Run(), "");
   EXPECT_EQ(Counter(dest), Dword(1));
 
@@ -207,14 +168,10 @@ TEST_F(Executor, UsageCounters) {
   EXPECT_EQ(Run(), "无法复制文件 " + dest + ", 是否要忽略此错误!");
   EXPECT_EQ(Counter(dest), Dword(3));
   // ... and leaves 0 where there was none; a new file gets no counter at all.
-  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &h);
-  RegDeleteValueA(h, dest.c_str());
-  RegCloseKey(h);
+  counters.Remove(dest);
   EXPECT_NE(Run(), "");
   EXPECT_EQ(Counter(dest), Dword(0));
-  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &h);
-  RegDeleteValueA(h, dest.c_str());
-  RegCloseKey(h);
+  counters.Remove(dest);
   DeleteFileA(dest.c_str());
   EXPECT_NE(Run(), "");
   EXPECT_EQ(Counter(dest), "<missing>");
@@ -249,12 +206,12 @@ TEST_F(Executor, DestinationsTheCopyCannotWriteOverFailAndStayWhole) {
   for (const Case& c : cases) {
     WriteBytes(dest, "old");
     SetFileAttributesA(dest.c_str(), c.attributes);
-    HANDLE held = c.lock ? CreateFileA(dest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                       nullptr)
-                         : INVALID_HANDLE_VALUE;
+    THandle held(c.lock ? CreateFileA(dest.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr)
+                        : INVALID_HANDLE_VALUE);
     Script({std::string("SourceDir=") + c.sourceDir, "CreateFile=(ApplicationDir)f.txt"});
     EXPECT_EQ(Run(), error) << c.name;
-    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    held.Close();
     EXPECT_EQ(ReadBytes(dest), "old") << c.name;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((f.FAppDir + "*.tmp").c_str(), &data);
@@ -403,13 +360,7 @@ TEST_F(Executor, PlatformConditionOnTheWindows9xFamily) {
   // process of this test program runs the script under that setting.
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  const std::string exeName = ExtractFileName(self);
-  const std::string appDefaults = "Software\\Wine\\AppDefaults\\" + exeName;
-  HKEY h;
-  RegCreateKeyExA(HKEY_CURRENT_USER, appDefaults.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                  nullptr, &h, nullptr);
-  RegSetValueExA(h, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
-  RegCloseKey(h);
+  TWin98Program nineFamily(ExtractFileName(self));
 
   TTestServiceCleanup services;
   const std::string service = services.NewName("Nine");
@@ -426,13 +377,11 @@ TEST_F(Executor, PlatformConditionOnTheWindows9xFamily) {
                         "\" --gtest_filter=Executor.ChildOfTheWindows9xFamily";
   ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                              &si, &pi));
-  WaitForSingleObject(pi.hProcess, 60000);
+  THandle process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(process.Get(), 60000);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(process.Get(), &code);
   SetEnvironmentVariableA("SETUP_TEST_9X_DIR", nullptr);
-  RegDeleteKeyA(HKEY_CURRENT_USER, appDefaults.c_str());
 
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(ReadBytes(dir / "app\\Uninst.log"),

@@ -14,6 +14,7 @@
 #include "CheckBox.h"
 #include "Edit.h"
 #include "Errors.h"
+#include "Handle.h"
 #include "Label.h"
 #include "Memo.h"
 #include "Panel.h"
@@ -406,10 +407,10 @@ TEST_F(WizardErrors, ErrorsOfEventHandlersReachAppException) {
   // An unreadable license file: the error of the file layer, reported at start-up.
   WriteBytes(dir / "locked.txt", "text");
   Ini("[Step1]\r\nLicenseFile=locked.txt\r\n");
-  HANDLE lock = CreateFileA((dir / "locked.txt").c_str(), GENERIC_READ, 0, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  THandle lock(CreateFileA((dir / "locked.txt").c_str(), GENERIC_READ, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
   Open();
-  CloseHandle(lock);
+  lock.Close();
   EXPECT_EQ(form.FPage, 1);
   ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 1; }));
   EXPECT_EQ(boxes.Texts()[0].rfind("Cannot open file \"", 0), 0u) << boxes.Texts()[0];

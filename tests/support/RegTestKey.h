@@ -1,10 +1,12 @@
-// A registry key of its own for one test, under HKCU\Software\SetupTests, removed with
-// everything in it afterwards; and raw reads for checking type and bytes exactly.
+// Registry helpers of the tests: a key of its own for one test, under
+// HKCU\Software\SetupTests, removed with everything in it afterwards; raw reads for checking
+// type and bytes exactly; shared-DLL counters set and removed; the 9x family for a program.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "TestBytes.h"
 
@@ -52,11 +54,12 @@ inline bool KeyExists(HKEY root, const std::string& path) {
   return true;
 }
 
-// A value as the registry holds it, read with RegQueryValueExA.
+// A value as the registry holds it, read with RegQueryValueExA: its result code, type and
+// bytes; a value that cannot be read has type REG_NONE and the bytes "<missing>".
 struct RawValue {
   LONG rc = ERROR_FILE_NOT_FOUND;
   DWORD type = REG_NONE;
-  std::string bytes;
+  std::string bytes = "<missing>";
 };
 
 inline RawValue ReadRaw(HKEY root, const std::string& path, const std::string& name) {
@@ -87,3 +90,53 @@ inline void WriteRaw(HKEY root, const std::string& path, const std::string& name
   RegCloseKey(key);
 }
 
+// The shared-DLL usage counters a test sets or reads, removed when it ends.
+class TSharedCounters {
+public:
+  static constexpr const char* kKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+  TSharedCounters() = default;
+  ~TSharedCounters() {
+    for (const auto& path : FPaths) Remove(path);
+  }
+  TSharedCounters(const TSharedCounters&) = delete;
+  TSharedCounters& operator=(const TSharedCounters&) = delete;
+
+  // The counter's bytes, "<missing>" when there is none.
+  std::string Get(const std::string& path) {
+    FPaths.push_back(path);
+    return ReadRaw(HKEY_LOCAL_MACHINE, kKey, path).bytes;
+  }
+  void Set(const std::string& path, uint32_t count) {
+    FPaths.push_back(path);
+    WriteRaw(HKEY_LOCAL_MACHINE, kKey, path, REG_DWORD,
+             std::string(reinterpret_cast<const char*>(&count), sizeof count));
+  }
+  // Cleaned up at the end as if the test had set it (for counters the product makes).
+  void Track(const std::string& path) { FPaths.push_back(path); }
+  void Remove(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, path.c_str());
+      RegCloseKey(key);
+    }
+  }
+
+private:
+  std::vector<std::string> FPaths;
+};
+
+// Wine reports the Windows 9x family to a program whose AppDefaults version is "win98":
+// set for the program of that file name while the object lives.
+class TWin98Program {
+public:
+  explicit TWin98Program(const std::string& exeName)
+      : FPath("Software\\Wine\\AppDefaults\\" + exeName) {
+    WriteRaw(HKEY_CURRENT_USER, FPath, "Version", REG_SZ, std::string("win98", 6));
+  }
+  ~TWin98Program() { DeleteKeyTree(HKEY_CURRENT_USER, FPath); }
+  TWin98Program(const TWin98Program&) = delete;
+  TWin98Program& operator=(const TWin98Program&) = delete;
+
+private:
+  std::string FPath;
+};

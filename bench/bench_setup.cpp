@@ -13,8 +13,15 @@
 //   bench_setup window DIR    the same calls, a one-label window set and repainted per step
 //   bench_setup memscript DIR LINES   writes DIR\mem\Resource\Setup.inf: LINES lines, each
 //                             tenth an AddRegValue, the others comments
-//   bench_setup memory DIR    RunScript of that script with the status window; prints the
-//                             peak working set before and after, then removes the values
+//   bench_setup memory DIR    RunScript of that script (no status window); prints the peak
+//                             working set before and after, then removes the values
+//   bench_setup status DIR [N]   the status window alone: prints how long creating and showing
+//                             it took (the process's first window) and the mean time of N
+//                             (default 8,000) ShowStatus calls with the texts of the install
+//   bench_setup hold DIR      keeps a 1x1 window open off the screen until ended: Wine ends
+//                             its desktop process a few seconds after a session's last
+//                             window closes, and the next program with a window would pay
+//                             for starting it again (Windows' desktop is always there)
 //   bench_setup clean DIR     removes the package, what was installed and the registry keys
 // The install modes refuse to run over an earlier installation (reset first, outside the
 // time measured) and print "ms=<elapsed>": the install alone, inside the process. bench/run.sh
@@ -28,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "frmMain.h"
 #include "frmStatus.h"
 
@@ -280,12 +288,40 @@ int main(int argc, char** argv) {
 
   LARGE_INTEGER freq, start, end;
   QueryPerformanceFrequency(&freq);
-  if (mode == "memory") {
-    // Everything but the script's own share: the status window and the engine's objects.
+  if (mode == "hold") {
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "hold", WS_POPUP | WS_VISIBLE, -10,
+                                  -10, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    MSG msg;
+    while (window != nullptr && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return window == nullptr ? 1 : 0;
+  }
+  if (mode == "status") {
+    const int n = argc > 3 ? std::atoi(argv[3]) : 8000;
+    QueryPerformanceCounter(&start);
     std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
     FormStatus = status.get();
     status->Show();
     status->Repaint();
+    QueryPerformanceCounter(&end);
+    const double windowMs = 1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart;
+    TFormInstaller installer;
+    // The two texts of a file step, as RunScript shows them.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100; ++i) {
+      texts.push_back(FormatMsg("复制文件 %s...", dest + "\\d05\\" + File(5, i)));
+      texts.push_back("创建卸载信息...");
+    }
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < n; ++i) installer.ShowStatus(texts[i % texts.size()]);
+    QueryPerformanceCounter(&end);
+    FormStatus = nullptr;
+    std::printf("window_ms=%.1f\nus_per_status=%.1f\n", windowMs,
+                1e6 * (end.QuadPart - start.QuadPart) / freq.QuadPart / n);
+    return 0;
+  }
+  if (mode == "memory") {
+    // RunScript without the status window: the window's memory does not grow with the
+    // script, and 1,000,000 lines would repaint it 200,000 times.
     const double before = PeakWorkingSetKiB();
     QueryPerformanceCounter(&start);
     {
@@ -297,7 +333,6 @@ int main(int argc, char** argv) {
     }
     QueryPerformanceCounter(&end);
     const double after = PeakWorkingSetKiB();
-    FormStatus = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, kMemRegKey);
     std::printf("peak_before_kib=%.0f\npeak_after_kib=%.0f\nms=%.1f\n", before, after,
                 1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart);

@@ -13,9 +13,11 @@
 #             page, an NSIS installer with a license page; warm Wine server (measured by
 #             startup_probe.exe from CreateProcess) and cold (server stopped; measured here from
 #             starting wine, so it includes starting the server)
+#   status    the product's status window alone: creating it, and one ShowStatus, also with
+#             an X resource file (see below)
 #   size      the i686 Setup.exe against a minimal NSIS installer and its stub
-#   memory    peak working set of the product's RunScript path for scripts of 1,000, 100,000
-#             and 1,000,000 lines
+#   memory    peak working set of the product's RunScript path (bench_setup.exe, without the
+#             status window) for scripts of 1,000, 100,000 and 1,000,000 lines
 # Installs nsis when makensis is missing (as root, like scripts/bootstrap.sh). Needs nothing
 # built: it builds what it runs.   bench/run.sh [RUNS]   (RUNS of each timed figure, default 3)
 set -euo pipefail
@@ -62,7 +64,21 @@ linuxdir="$drive_c/setupbench"
 nsisbuild="$build/bench-nsis"
 tmp=$(mktemp -d)
 xvfb_pid=""
+hold_pid=""
+# Wine ends its desktop process a few seconds after the session's last window closes; the
+# next program with a window would then pay for starting it (Windows' desktop is always
+# there). A window of our own, 1x1 and off the screen, keeps it for the warm measurements.
+hold_desktop() {
+  "$WINELOADER" "$bin/bench_setup.exe" hold "$benchdir" >/dev/null 2>&1 </dev/null &
+  hold_pid=$!
+  sleep 1
+}
+release_desktop() {
+  [ -n "$hold_pid" ] && kill "$hold_pid" 2>/dev/null && wait "$hold_pid" 2>/dev/null || true
+  hold_pid=""
+}
 cleanup() {
+  release_desktop
   "$WINELOADER" "$bin/bench_setup.exe" clean "$benchdir" >/dev/null 2>&1 </dev/null || true
   "$root/scripts/wine-prefix.sh" "$build" stop || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -71,6 +87,7 @@ cleanup() {
 trap cleanup EXIT
 [ -n "${DISPLAY:-}" ] || start_xvfb
 "$root/scripts/wine-prefix.sh" "$build" start
+hold_desktop
 
 # Runs a Windows program, output into $tmp/out; fails with its error output.
 wine_run() {
@@ -192,6 +209,7 @@ probe() {  # $1: setup|nsis; prints the probe's output into $tmp/out
   fi
 }
 say "start-up: $runs interleaved runs, warm Wine server"
+probe setup  # the first start of a program after a pause loads more from the disk
 for r in $(seq "$runs"); do
   for p in "${start_names[@]}"; do
     probe "$p"
@@ -200,6 +218,7 @@ for r in $(seq "$runs"); do
   done
 done
 say "start-up: $runs interleaved runs, cold Wine server"
+release_desktop
 for r in $(seq "$runs"); do
   for p in "${start_names[@]}"; do
     "$WINESERVER" -k >/dev/null 2>&1 || true
@@ -214,6 +233,22 @@ done
 "$WINESERVER" -k >/dev/null 2>&1 || true
 "$WINESERVER" -w >/dev/null 2>&1 || true
 "$root/scripts/wine-prefix.sh" "$build" start
+hold_desktop
+
+# --- Status window --------------------------------------------------------------------------
+# Where the product's time beyond the bare calls goes: the status window, created once and
+# repainted at each step. Also measured with an X resource file: without any, libX11 looks for
+# ~/.Xdefaults again whenever Wine's X11 driver makes a 1-bit pixmap (several per repaint);
+# a desktop session loads X resources and does not pay this.
+declare -A status
+touch "$tmp/xresources"
+say "status window: $runs runs, without and with an X resource file"
+for r in $(seq "$runs"); do
+  wine_run "$bin/bench_setup.exe" status "$benchdir"
+  status[window]+="$(field window_ms) "; status[step]+="$(field us_per_status) "
+  XENVIRONMENT="$tmp/xresources" wine_run "$bin/bench_setup.exe" status "$benchdir"
+  status[step-x]+="$(field us_per_status) "
+done
 
 # --- Memory --------------------------------------------------------------------------------
 declare -A memory
@@ -277,6 +312,10 @@ timed_row "bare calls, repainted label" "${inproc[window]}" \
   "$(ratio "$(med "${inproc[window]}")" "$(med "${inproc[product]}")")"
 timed_row "RunScript without window" "${inproc[engine]}" \
   "$(ratio "$(med "${inproc[engine]}")" "$(med "${inproc[product]}")")"
+row "*The status window inside the product*" "" "" ""
+timed_row "creating and showing it, first window of the process (ms)" "${status[window]}" ""
+timed_row "one ShowStatus (µs; the install makes about 8,000)" "${status[step]}" ""
+timed_row "one ShowStatus with an X resource file (µs)" "${status[step-x]}" ""
 row "**Start-up to first page painted** (ms)" "" "" "to Setup.exe"
 sw=$(med "${startup[setup-warm]}"); sc=$(med "${startup[setup-cold]}")
 timed_row "Setup.exe, warm server" "${startup[setup-warm]}" "1.00"
@@ -288,9 +327,10 @@ row "Setup.exe (i686)" "$setup_size" "" "1.00"
 row "NSIS minimal installer (x86-unicode, zlib)" "$minimal_size" "" "$(ratio "$minimal_size" "$setup_size")"
 row "NSIS stub alone (zlib-x86-unicode)" "$stub_size" "" "$(ratio "$stub_size" "$setup_size")"
 row "NSIS license installer ($nsis_target)" "$license_size" "" ""
-row "**Memory**: peak working set (KiB)" "script bytes" "peak before .. after" "KiB per 1,000 lines"
+row "**Memory**: peak working set of RunScript, x86_64 (KiB)" "growth" "before .. after" "bytes per line"
 for n in "${mem_lines[@]}"; do
   read -r before after bytes ms <<<"${memory[$n]}"
-  row "$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$n") lines, 1 in 10 a registry value" "$bytes" "$before .. $after" \
-    "$(awk -v a="$after" -v b="$before" -v n="$n" 'BEGIN { printf "%.1f", (a - b) * 1000 / n }')"
+  row "$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$n") lines ($bytes bytes), 1 in 10 a registry value" \
+    "$((after - before))" "$before .. $after" \
+    "$(awk -v a="$after" -v b="$before" -v n="$n" 'BEGIN { printf "%.0f", (a - b) * 1024 / n }')"
 done

@@ -96,13 +96,41 @@ wine_run() {
   fi
 }
 now_ns() { date +%s%N; }
-# Wall time of a whole Windows process, in ms (one decimal), on stdout.
-wall_ms() {
-  local start end
+# CPU time in ms of the children this shell has waited for (user + system), into $1. Runs in
+# this shell: a subshell would count its own children only.
+children_cpu_ms() {
+  times >"$tmp/times"
+  printf -v "$1" '%s' "$(tail -n1 "$tmp/times" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%.0f", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }')"
+}
+tck=$(getconf CLK_TCK)
+process_cpu_ms() {  # CPU time of a running process, by pid
+  [ -n "$1" ] && [ -r "/proc/$1/stat" ] || { echo 0; return; }
+  awk -v t="$tck" '{ printf "%.0f", ($14 + $15) * 1000 / t }' "/proc/$1/stat"
+}
+# The Wine server of this prefix (other prefixes may have theirs).
+server_pid() {
+  local p
+  for p in $(pgrep wineserver || true); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      echo "$p"; return
+    fi
+  done
+}
+# Runs a whole Windows process and sets t_wall (ms, from starting wine to its end) and t_cpu
+# (ms of CPU it cost: the process, the Wine server and our virtual display's X server).
+timed_run() {
+  local start end c0 c1 s0 s1 x0 x1 srv
+  srv=$(server_pid)
+  s0=$(process_cpu_ms "$srv"); x0=$(process_cpu_ms "$xvfb_pid")
+  children_cpu_ms c0
   start=$(now_ns)
   wine_run "$@"
   end=$(now_ns)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", (e - s) / 1e6 }'
+  children_cpu_ms c1
+  s1=$(process_cpu_ms "$srv"); x1=$(process_cpu_ms "$xvfb_pid")
+  t_wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", (e - s) / 1e6 }')
+  t_cpu=$((c1 - c0 + s1 - s0 + x1 - x0))
 }
 field() { tr -d '\r' <"$tmp/out" | sed -n "s/^$1=//p"; }
 
@@ -170,7 +198,7 @@ EOF
 makensis -V1 "$nsisbuild/minimal.nsi" >&2
 
 # --- Install speed ---------------------------------------------------------------------------
-declare -A times inproc
+declare -A times cpu inproc
 install_modes=(product nsis-silent nsis-progress bare window engine)
 expected="2001 files,2000 values"
 reset() {  # empties the destination; checks that the run before installed everything
@@ -187,13 +215,14 @@ reset bare
 for r in $(seq "$runs"); do
   for mode in "${install_modes[@]}"; do
     case $mode in
-      nsis-silent) t=$(wall_ms "$linuxdir/nsis/silent.exe") ;;
-      nsis-progress) t=$(wall_ms "$linuxdir/nsis/progress.exe") ;;
-      *) t=$(wall_ms "$bin/bench_setup.exe" "$mode" "$benchdir")
+      nsis-silent) timed_run "$linuxdir/nsis/silent.exe" ;;
+      nsis-progress) timed_run "$linuxdir/nsis/progress.exe" ;;
+      *) timed_run "$bin/bench_setup.exe" "$mode" "$benchdir"
          inproc[$mode]+="$(field ms) " ;;
     esac
-    times[$mode]+="$t "
-    say "  run $r $mode: $t ms"
+    times[$mode]+="$t_wall "
+    cpu[$mode]+="$t_cpu "
+    say "  run $r $mode: $t_wall ms, CPU $t_cpu ms"
     reset "$mode"
   done
 done
@@ -285,6 +314,9 @@ timed_row() {  # label, values, ratio text
   row "$1" "$(cut -d' ' -f1 <<<"$s")" "$(cut -d' ' -f2 <<<"$s") .. $(cut -d' ' -f3 <<<"$s")" "$3"
 }
 
+declare -A label=([nsis-silent]="NSIS, silent" [nsis-progress]="NSIS, progress page"
+  [bare]="bare system calls" [window]="bare calls, repainted label"
+  [engine]="RunScript without window")
 wine_version=$("$WINELOADER" --version 2>/dev/null || echo wine)
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)
 p=$(med "${times[product]}")
@@ -304,6 +336,12 @@ timed_row "RunScript without window" "${times[engine]}" "$(ratio "$(med "${times
 row "product / bare calls" "$(ratio "$p" "$(med "${times[bare]}")")" "" ""
 row "product / NSIS silent" "$(ratio "$p" "$(med "${times[nsis-silent]}")")" "" ""
 row "product / repainted label" "$(ratio "$p" "$(med "${times[window]}")")" "" ""
+row "*CPU time of the install: process, Wine server, X server (ms)*" "" "" ""
+pc=$(med "${cpu[product]}")
+timed_row "product: RunScript with status window" "${cpu[product]}" "1.00"
+for mode in nsis-silent nsis-progress bare window engine; do
+  timed_row "${label[$mode]}" "${cpu[$mode]}" "$(ratio "$(med "${cpu[$mode]}")" "$pc")"
+done
 row "*Inside the process, install work only (ms)*" "" "" ""
 timed_row "product: RunScript with status window" "${inproc[product]}" "1.00"
 timed_row "bare system calls" "${inproc[bare]}" \

@@ -1,18 +1,41 @@
-// Installs a generated package and prints how long it took, for the product and for two
-// baselines that make the same system calls:
-//   bench_setup prepare DIR   writes the package (DIR\pkg) once
-//   bench_setup product DIR   RunScript with the status window shown and repainted per step
+// Installs a generated package for bench/run.sh, by the product and by baselines that make
+// the same system calls, and measures the product's memory on long scripts:
+//   bench_setup prepare DIR   writes the package DIR\pkg once: the payload (2,000 files of
+//                             4 KiB in 20 folders, one 50 MiB file), its Setup.inf (also
+//                             2,000 registry string values) and pkg\payload.nsh, the same
+//                             payload as NSIS commands (${PKG} stands for the package folder)
+//   bench_setup reset DIR     removes what a run installed (DIR\dest and the registry key),
+//                             first printing "installed=<files> files,<values> values"
+//   bench_setup product DIR   RunScript with the status window shown and repainted per step,
+//                             as the Install press runs it (without writing Uninst.log)
+//   bench_setup engine DIR    RunScript without a status window
 //   bench_setup bare DIR      CreateDirectoryA / CopyFileA / RegSetValueExA, no window
 //   bench_setup window DIR    the same calls, a one-label window set and repainted per step
-//   bench_setup clean DIR     removes the package, what was installed and the registry key
-// Each timed mode first removes what an earlier run installed, then prints "ms=<elapsed>".
+//   bench_setup memscript DIR LINES   writes DIR\mem\Resource\Setup.inf: LINES lines, each
+//                             tenth an AddRegValue, the others comments
+//   bench_setup memory DIR    RunScript of that script (no status window); prints the peak
+//                             working set before and after, then removes the values
+//   bench_setup status DIR [N]   the status window alone: prints how long creating and showing
+//                             it took (the process's first window) and the mean time of N
+//                             (default 8,000) ShowStatus calls with the texts of the install
+//   bench_setup hold DIR      keeps a 1x1 window open off the screen until ended: Wine ends
+//                             its desktop process a few seconds after a session's last
+//                             window closes, and the next program with a window would pay
+//                             for starting it again (Windows' desktop is always there)
+//   bench_setup clean DIR     removes the package, what was installed and the registry keys
+// The install modes refuse to run over an earlier installation (reset first, outside the
+// time measured) and print "ms=<elapsed>": the install alone, inside the process. bench/run.sh
+// also measures each whole process from outside, as it does for the NSIS installers.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "frmMain.h"
 #include "frmStatus.h"
 
@@ -24,6 +47,8 @@ const int kSmallSize = 4096;
 const int kBigSize = 50 * 1024 * 1024;
 const int kValues = 2000;
 const char kRegKey[] = "Software\\SetupBench";
+const char kMemRegKey[] = "Software\\SetupBenchMem";
+const int kMemLinesPerValue = 10;
 
 std::string Folder(int d) {
   char name[16];
@@ -38,9 +63,22 @@ std::string File(int d, int i) {
 std::string ValueName(int v) { return "v" + std::to_string(v); }
 std::string ValueText(int v) { return "value text number " + std::to_string(v); }
 
-void WriteFileBytes(const std::string& path, size_t size, char fill) {
+bool WriteBytes(const std::string& path, const std::string& bytes) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  std::vector<char> block(1 << 20, fill);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                  put == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+// A file of that size: its name first, so that no two files of the payload are alike (an
+// installer builder that stores equal files once gains nothing), then the fill byte.
+void WritePayloadFile(const std::string& path, const std::string& name, size_t size, char fill) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  std::vector<char> block(std::min<size_t>(size, 1 << 20), fill);
+  std::copy(name.begin(), name.end(), block.begin());
   size_t done = 0;
   while (done < size) {
     DWORD chunk = static_cast<DWORD>(std::min(block.size(), size - done)), put = 0;
@@ -49,6 +87,8 @@ void WriteFileBytes(const std::string& path, size_t size, char fill) {
   }
   CloseHandle(h);
 }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void RemoveTree(const std::string& dir) {
   WIN32_FIND_DATAA data;
@@ -70,40 +110,70 @@ void RemoveTree(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
+// Files below dir, at any depth.
+int CountFiles(const std::string& dir) {
+  int count = 0;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    count += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CountFiles(dir + "\\" + name) : 1;
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return count;
+}
+
+DWORD CountValues(const char* keyPath) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD values = 0;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                   nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return values;
+}
+
 void Prepare(const std::string& root) {
   const std::string pkg = root + "\\pkg";
   CreateDirectoryA(root.c_str(), nullptr);
   CreateDirectoryA(pkg.c_str(), nullptr);
   CreateDirectoryA((pkg + "\\Resource").c_str(), nullptr);
   CreateDirectoryA((pkg + "\\src").c_str(), nullptr);
-  std::string script;
+  std::string script, nsis =
+      "; The benchmark's payload, as Setup.inf installs it; ${PKG}: the package folder.\r\n";
   for (int d = 0; d < kFolders; ++d) {
     const std::string src = pkg + "\\src\\" + Folder(d);
     CreateDirectoryA(src.c_str(), nullptr);
     script += "SourceDir=(SourceDir)src\\" + Folder(d) + "\r\n";
     script += "CreateDir=(ApplicationDir)" + Folder(d) + "\r\n";
+    nsis += "SetOutPath \"$INSTDIR\\" + Folder(d) + "\"\r\n";
     for (int i = 0; i < kFilesPerFolder; ++i) {
-      WriteFileBytes(src + "\\" + File(d, i), kSmallSize, static_cast<char>('a' + i % 26));
+      WritePayloadFile(src + "\\" + File(d, i), File(d, i), kSmallSize,
+                       static_cast<char>('a' + i % 26));
       script += "CreateFile=(ApplicationDir)" + Folder(d) + "\\" + File(d, i) + "\r\n";
+      nsis += "File \"${PKG}/src/" + Folder(d) + "/" + File(d, i) + "\"\r\n";
     }
   }
-  WriteFileBytes(pkg + "\\src\\big.bin", kBigSize, 'B');
+  WritePayloadFile(pkg + "\\src\\big.bin", "big.bin", kBigSize, 'B');
   script += "SourceDir=(SourceDir)src\r\nCreateFile=(ApplicationDir)big.bin\r\n";
+  nsis += "SetOutPath \"$INSTDIR\"\r\nFile \"${PKG}/src/big.bin\"\r\n";
   script += std::string("CreateRegKey=HKEY_CURRENT_USER\\") + kRegKey + "\r\n";
   for (int v = 0; v < kValues; ++v) {
     script += "AddRegValue=" + ValueName(v) + "=" + ValueText(v) + "\r\n";
+    nsis += std::string("WriteRegStr HKCU \"") + kRegKey + "\" \"" + ValueName(v) + "\" \"" +
+            ValueText(v) + "\"\r\n";
   }
-  HANDLE h = CreateFileA((pkg + "\\Resource\\Setup.inf").c_str(), GENERIC_WRITE, 0, nullptr,
-                         CREATE_ALWAYS, 0, nullptr);
-  DWORD put = 0;
-  WriteFile(h, script.data(), static_cast<DWORD>(script.size()), &put, nullptr);
-  CloseHandle(h);
+  WriteBytes(pkg + "\\Resource\\Setup.inf", script);
+  WriteBytes(pkg + "\\payload.nsh", nsis);
 }
 
 // The same work as the script, by the plain system calls; step() runs after each of them.
 template <class Step>
 void RawInstall(const std::string& root, Step step) {
   const std::string pkg = root + "\\pkg\\src\\", dest = root + "\\dest\\";
+  CreateDirectoryA((root + "\\dest").c_str(), nullptr);
   for (int d = 0; d < kFolders; ++d) {
     CreateDirectoryA((dest + Folder(d)).c_str(), nullptr);
     step(dest + Folder(d));
@@ -130,41 +200,153 @@ void RawInstall(const std::string& root, Step step) {
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
+// RunScript over the package in folder pkg (with a trailing backslash) into dest, with or
+// without the status window; returns how long RunScript took, in QueryPerformanceCounter
+// units.
+LONGLONG RunProduct(const std::string& pkg, const std::string& dest, bool withWindow) {
+  std::unique_ptr<TFormStatus> status;
+  if (withWindow) {
+    status.reset(new TFormStatus(nullptr));
+    FormStatus = status.get();
+    status->Show();
+    status->Repaint();
+  }
+  TFormInstaller installer;
+  installer.FSetupDir = pkg;
+  installer.FAppDir = dest + "\\";
+  installer.FAppDirBare = dest;
+  CreateDirectoryA(dest.c_str(), nullptr);
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
+  installer.RunScript();
+  QueryPerformanceCounter(&end);
+  FormStatus = nullptr;
+  return end.QuadPart - start.QuadPart;
+}
+
+void WriteMemScript(const std::string& root, long lines) {
+  const std::string dir = root + "\\mem";
+  CreateDirectoryA(root.c_str(), nullptr);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  CreateDirectoryA((dir + "\\Resource").c_str(), nullptr);
+  HANDLE h = CreateFileA((dir + "\\Resource\\Setup.inf").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  std::string chunk = std::string("CreateRegKey=HKEY_CURRENT_USER\\") + kMemRegKey + "\r\n";
+  char line[96];
+  for (long n = 1; n < lines; ++n) {
+    // Zero-padded names keep the values in the order the registry sorts them.
+    if (n % kMemLinesPerValue == 0) {
+      std::snprintf(line, sizeof line, "AddRegValue=v%07ld=value text number %ld\r\n", n, n);
+    } else {
+      std::snprintf(line, sizeof line, "; comment line %ld of the generated script\r\n", n);
+    }
+    chunk += line;
+    if (chunk.size() > (1 << 20) || n + 1 == lines) {
+      DWORD put = 0;
+      WriteFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &put, nullptr);
+      chunk.clear();
+    }
+  }
+  CloseHandle(h);
+}
+
+double PeakWorkingSetKiB() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakWorkingSetSize / 1024.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_setup prepare|product|bare|window DIR\n");
+    std::fprintf(stderr,
+                 "usage: bench_setup prepare|reset|product|engine|bare|window|memory|clean DIR\n"
+                 "       bench_setup memscript DIR LINES\n");
     return 2;
   }
-  const std::string mode = argv[1], root = argv[2];
+  const std::string mode = argv[1], root = argv[2], dest = root + "\\dest";
   if (mode == "prepare") {
     Prepare(root);
     return 0;
   }
-  RemoveTree(root + "\\dest");
-  RegDeleteTreeA(HKEY_CURRENT_USER, kRegKey);
-  if (mode == "clean") {
-    RemoveTree(root);
+  if (mode == "reset" || mode == "clean") {
+    // What the last run installed, so that the caller sees a run that did not do it all.
+    std::printf("installed=%d files,%lu values\n", CountFiles(dest),
+                static_cast<unsigned long>(CountValues(kRegKey)));
+    RemoveTree(dest);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kRegKey);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kMemRegKey);
+    if (mode == "clean") RemoveTree(root);
     return 0;
   }
-  CreateDirectoryA((root + "\\dest").c_str(), nullptr);
+  if (mode == "memscript") {
+    WriteMemScript(root, argc > 3 ? std::atol(argv[3]) : 1000);
+    return 0;
+  }
 
   LARGE_INTEGER freq, start, end;
   QueryPerformanceFrequency(&freq);
-  if (mode == "product") {
-    TFormStatus status(nullptr);
-    FormStatus = &status;
-    status.Show();
-    status.Repaint();
-    TFormInstaller installer;
-    installer.FSetupDir = root + "\\pkg\\";
-    installer.FAppDir = root + "\\dest\\";
-    installer.FAppDirBare = root + "\\dest";
+  if (mode == "hold") {
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "hold", WS_POPUP | WS_VISIBLE, -10,
+                                  -10, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    MSG msg;
+    while (window != nullptr && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return window == nullptr ? 1 : 0;
+  }
+  if (mode == "status") {
+    const int n = argc > 3 ? std::atoi(argv[3]) : 8000;
     QueryPerformanceCounter(&start);
-    installer.RunScript();
+    std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
+    FormStatus = status.get();
+    status->Show();
+    status->Repaint();
+    QueryPerformanceCounter(&end);
+    const double windowMs = 1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart;
+    TFormInstaller installer;
+    // The two texts of a file step, as RunScript shows them.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100; ++i) {
+      texts.push_back(FormatMsg("复制文件 %s...", dest + "\\d05\\" + File(5, i)));
+      texts.push_back("创建卸载信息...");
+    }
+    QueryPerformanceCounter(&start);
+    for (int i = 0; i < n; ++i) installer.ShowStatus(texts[i % texts.size()]);
     QueryPerformanceCounter(&end);
     FormStatus = nullptr;
+    std::printf("window_ms=%.1f\nus_per_status=%.1f\n", windowMs,
+                1e6 * (end.QuadPart - start.QuadPart) / freq.QuadPart / n);
+    return 0;
+  }
+  if (mode == "memory") {
+    // RunScript without the status window: the window's memory does not grow with the
+    // script, and 1,000,000 lines would repaint it 200,000 times.
+    const double before = PeakWorkingSetKiB();
+    QueryPerformanceCounter(&start);
+    {
+      TFormInstaller installer;
+      installer.FSetupDir = root + "\\mem\\";
+      installer.FAppDir = dest + "\\";
+      installer.FAppDirBare = dest;
+      installer.RunScript();
+    }
+    QueryPerformanceCounter(&end);
+    const double after = PeakWorkingSetKiB();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kMemRegKey);
+    std::printf("peak_before_kib=%.0f\npeak_after_kib=%.0f\nms=%.1f\n", before, after,
+                1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart);
+    return 0;
+  }
+
+  if (Exists(dest)) {
+    std::fprintf(stderr, "bench_setup: %s exists; run \"bench_setup reset\" first\n",
+                 dest.c_str());
+    return 2;
+  }
+  if (mode == "product" || mode == "engine") {
+    start.QuadPart = 0;
+    end.QuadPart = RunProduct(root + "\\pkg\\", dest, mode == "product");
   } else if (mode == "bare") {
     QueryPerformanceCounter(&start);
     RawInstall(root, [](const std::string&) {});

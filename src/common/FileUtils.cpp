@@ -41,9 +41,9 @@ bool ForceDirectories(const std::string& dir) {
 }
 
 namespace {
-// Removes a temporary file whatever attributes the copy gave it, keeping the error code of
-// the failure that made it unneeded.
-bool DropTemporary(const char* temp, DWORD error) {
+// Removes what a failed copy left (a temporary file, or the beginning of a new one) whatever
+// attributes the copy gave it, keeping the error code of the failure.
+bool DropPartialCopy(const char* temp, DWORD error) {
   SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(temp);
   SetLastError(error);
@@ -52,23 +52,30 @@ bool DropTemporary(const char* temp, DWORD error) {
 }  // namespace
 
 bool CopyFileReplacing(const std::string& source, const std::string& dest) {
+  if (GetFileAttributesA(dest.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // A new file has nothing to lose: it is copied in place, and what a failed copy left of
+    // it is removed. Fail-if-exists keeps a file that appeared meanwhile from being touched.
+    if (CopyFileA(source.c_str(), dest.c_str(), TRUE)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS) return false;
+    return DropPartialCopy(dest.c_str(), error);
+  }
   // The destination is judged as CopyFileA judges it, with the source open for reading: an
   // existing file must open for writing without sharing, so a file held open elsewhere, a
   // read-only file, a folder or the source itself fails.
-  THandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!input.Valid()) return false;
-  if (GetFileAttributesA(dest.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  {
+    THandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!input.Valid()) return false;
     THandle probe(CreateFileA(dest.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!probe.Valid()) return false;
   }
-  input.Close();
   const std::string folder = ExtractFilePath(dest);
   char temp[MAX_PATH * 2];
   if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "stp", 0, temp)) return false;
-  if (!CopyFileA(source.c_str(), temp, FALSE)) return DropTemporary(temp, GetLastError());
+  if (!CopyFileA(source.c_str(), temp, FALSE)) return DropPartialCopy(temp, GetLastError());
   if (!MoveFileExA(temp, dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return DropTemporary(temp, GetLastError());
+    return DropPartialCopy(temp, GetLastError());
   return true;
 }

@@ -123,7 +123,7 @@ TEST_F(Executor, FullScriptRecordsEveryCreationInOrder) {
 // last real "\\", and the entries name what was made.
 TEST_F(Executor, DoubleByteNamesWithABackslashSecondByte) {
   const std::string app = f.FAppDir;
-  for (const std::string name : {std::string("\x9C\x5C"), std::string("a\x81\x5C\x9C\x5C")}) {
+  for (const std::string& name : {std::string("\x9C\x5C"), std::string("a\x81\x5C\x9C\x5C")}) {
     WriteBytes(dir / ("files\\" + name + ".txt"), "T");
     Script({
         "SourceDir=(SourceDir)files",

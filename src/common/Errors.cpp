@@ -14,3 +14,5 @@ std::string SysErrorMessage(unsigned long code) {
     text.pop_back();
   return text;
 }
+
+void RaiseLibraryError(const char* text) { throw Exception(text != nullptr ? text : ""); }

@@ -6,5 +6,8 @@
 
 #include "Exception.h"
 
+// Raises Exception with the text: the C++ library's own errors in Setup.exe (ThrowHelpers.cpp).
+[[noreturn]] void RaiseLibraryError(const char* text);
+
 // The system's text for an error code, without trailing blanks, line ends and full stops.
 std::string SysErrorMessage(unsigned long code);

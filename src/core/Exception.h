@@ -2,13 +2,20 @@
 // (8-bit, in the ANSI code page), and whoever runs the work shows it.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
-class Exception : public std::runtime_error {
+// Derived from std::exception with a text of its own: std::runtime_error would bring the
+// library's second string class and its exception classes (about 58 KB) into Setup.exe.
+class Exception : public std::exception {
 public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& message);
+  ~Exception() override;
+  const char* what() const noexcept override;
+  std::string Message() const { return FMessage; }
+
+private:
+  std::string FMessage;
 };
 
 // The file layer's errors: "Cannot open file ..." and "Cannot create file ...".

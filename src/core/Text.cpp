@@ -164,3 +164,7 @@ uint8_t HexToByte(const std::string& text) {
   if (text.size() < 2) return 0;
   return static_cast<uint8_t>(HexToInt(text.substr(0, 2)));
 }
+
+Exception::Exception(const std::string& message) : FMessage(message) {}
+Exception::~Exception() = default;
+const char* Exception::what() const noexcept { return FMessage.c_str(); }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Dialogs.h"
+#include "Errors.h"
 #include "Form.h"
 #include "SystemDlls.h"
 
@@ -58,7 +59,7 @@ void HandleException() {
     } catch (const std::exception& e) {
       report(e);
     } catch (...) {
-      report(std::runtime_error("Unknown error"));
+      report(Exception("Unknown error"));
     }
   } catch (...) {
     // The handler itself failed; nothing more can be reported.

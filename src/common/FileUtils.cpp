@@ -25,7 +25,7 @@ bool ForceDirectories(const std::string& dir) {
   // Done in a loop, not by recursion, so that a path of a million backslashes cannot
   // exhaust the stack; a path longer than any the system accepts fails at once.
   if (target.size() >= 32767) return false;
-  // The character before a "\\" decides, not the byte: the second byte of a double-byte
+  // The character before a "\" decides, not the byte: the second byte of a double-byte
   // character may be 0x5C or 0x3A.
   bool afterSeparator = true;  // nothing to create before the first character
   for (size_t i = 0; i < target.size();) {

@@ -1,6 +1,6 @@
 // The double-byte rule of the ANSI code page, the one thing of the system's code page that the
 // text helpers need. Under a double-byte code page (936), a lead byte and the byte after it
-// make one character, and that second byte may be 0x5C ("\\").
+// make one character, and that second byte may be 0x5C ("\").
 #pragma once
 
 #include <string>

@@ -68,7 +68,7 @@ bool SameText(const std::string& a, const std::string& b) {
 bool Covers(const std::string& folder, const std::string& target, bool& same) {
   same = SameText(folder, target);
   if (same) return true;
-  // The "\\" after the folder's part must be a character of its own.
+  // The "\" after the folder's part must be a character of its own.
   return target.size() > folder.size() && EndsWithChar(target.substr(0, folder.size() + 1), '\\') &&
          SameText(folder, target.substr(0, folder.size()));
 }

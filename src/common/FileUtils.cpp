@@ -51,8 +51,8 @@ bool DropPartialCopy(const char* temp, DWORD error) {
 }
 }  // namespace
 
-bool CopyFileReplacing(const std::string& source, const std::string& dest) {
-  if (GetFileAttributesA(dest.c_str()) == INVALID_FILE_ATTRIBUTES) {
+bool CopyFileReplacing(const std::string& source, const std::string& dest, bool destExists) {
+  if (!destExists) {
     // A new file has nothing to lose: it is copied in place, and what a failed copy left of
     // it is removed. Fail-if-exists keeps a file that appeared meanwhile from being touched.
     if (CopyFileA(source.c_str(), dest.c_str(), TRUE)) return true;

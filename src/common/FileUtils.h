@@ -21,5 +21,7 @@ bool ForceDirectories(const std::string& dir);
 // stays as it was, the result is false and the system's error code is left for GetLastError.
 // Otherwise as CopyFileA with fail-if-exists false: dest gets the source's attributes and time
 // stamps, and a dest that CopyFileA could not write over (held open elsewhere, read-only, a
-// folder, the source itself) fails before anything is copied.
-bool CopyFileReplacing(const std::string& source, const std::string& dest);
+// folder, the source itself) fails before anything is copied. destExists tells whether
+// something of dest's name exists (GetFileAttributesA succeeds), which the caller has just
+// looked up.
+bool CopyFileReplacing(const std::string& source, const std::string& dest, bool destExists);

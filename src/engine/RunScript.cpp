@@ -149,17 +149,18 @@ void TInstallEngine::CopyScriptFile(TScriptRun& run) {
   // The source has the destination's file name and lies in the source folder.
   const std::string source = FSourceDir + FCmdName;
 
+  // One look at the destination serves the attribute step, the counter and the copy.
   const DWORD attributes = GetFileAttributesA(dest.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+  const bool destExists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (destExists && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   }
-  // Through a temporary file, so that a copy that fails midway (a full disk) leaves the
-  // previous version of the file whole.
-  auto copy = [&] { return CopyFileReplacing(source, dest); };
+  // A copy that fails midway (a full disk) leaves the previous version of the file whole.
+  auto copy = [&] { return CopyFileReplacing(source, dest, destExists); };
 
   if (FCmdKind == ckCreateFile) {
     run.copySucceeded = copy();
-  } else if (!FileExists(dest)) {
+  } else if (!destExists || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     run.copySucceeded = copy();
     if (run.copySucceeded) SetSharedDllCount(run.reg, dest, 1);
   } else {

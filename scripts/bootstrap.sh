@@ -36,6 +36,8 @@ PACKAGES=(
   imagemagick
   locales
   file
+  clang
+  libclang-rt-dev
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

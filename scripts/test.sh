@@ -20,6 +20,8 @@ echo "test: tests run as $test_arch programs"
 build_host "$root"
 status=0
 (cd "$root/build/host" && ctest --output-on-failure "$@") || status=$?
+# Every fuzz target of the core for a few seconds (scripts/fuzz.sh for a longer budget).
+if [ $# -eq 0 ]; then "$root/scripts/fuzz.sh" "${SETUP_FUZZ_SECONDS:-5}" || status=$?; fi
 
 build_tree "$root" i686
 [ "$test_arch" = i686 ] || build_tree "$root" "$test_arch"

@@ -1,0 +1,85 @@
+// The interface file's reader: a whole file's bytes read by the profile rules, every key the
+// wizard reads, the numbered key families, and the text handling of the proposed-folder lookup
+// (the CheckKey entries split into root, key path and value name), against a stand-in registry.
+//
+// Input: the bytes of interface.ini.
+#include <set>
+
+#include "FuzzText.h"
+#include "InterfaceKeys.h"
+#include "ProfileText.h"
+#include "Text.h"
+
+namespace {
+
+constexpr size_t kValueLimit = 2047;
+
+const char* const kKeys[][2] = {
+    {"Info", "Caption"},           {"Info", "Welcome"},           {"Info", "Source"},
+    {"Step1", "License"},          {"Step1", "Agreement"},        {"Step1", "LicenseFile"},
+    {"Step2", "Tip"},              {"Step2", "TipsFile"},         {"Step2", "DirCaption"},
+    {"Step2", "SelectDirEnabled"}, {"Step2", "ProGroupShutCut"},  {"Step2", "ProGroupShutCutName"},
+    {"Step2", "ProGroupDir"},      {"Step2", "DesktopShutCut"},   {"Step2", "DesktopShutCutName"},
+    {"Step2", "DefaultDir"},       {"Finally", "Reboot"},         {"", ""},
+};
+
+const std::set<std::string> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
+                                      "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+                                      "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
+
+// The proposed folder, as the wizard finds it, with a registry in which only values named
+// "InstallDir" exist, each holding its key path.
+std::string FindDefaultDir(const TProfile& ini) {
+  for (int n = 1; n <= kKeyFamilySize; ++n) {
+    const std::string entry = ini.ReadString("Step2", NumberedKey("CheckKey", n), "");
+    if (entry.empty()) break;
+    const TCheckKeyParts parts = SplitCheckKey(entry);
+    FUZZ_CHECK(FindText(parts.RootName, "\\") == std::string::npos);
+    FUZZ_CHECK(parts.KeyPath.size() + parts.ValueName.size() < 1000);
+    if (kRoots.count(parts.RootName) == 0) continue;
+    if (parts.ValueName == "InstallDir" && !parts.KeyPath.empty()) return parts.KeyPath;
+  }
+  return ini.ReadString("Step2", "DefaultDir", "");
+}
+
+void CheckFamily(const TProfile& ini, const char* section, const char* key) {
+  const TStringList family = ReadKeyFamily(ini, section, key);
+  FUZZ_CHECK(family.Count() <= static_cast<size_t>(kKeyFamilySize));
+  for (const std::string& entry : family.Lines) FUZZ_CHECK(!entry.empty() && Trim(entry) == entry);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes = InputText(data, size);
+  const TProfileText ini(bytes);
+
+  for (const auto& key : kKeys) {
+    FUZZ_CHECK(ini.ReadString(key[0], key[1], "").size() <= kValueLimit);
+  }
+  CheckFamily(ini, "Prepare", "StopService");
+  CheckFamily(ini, "Step3", "StartService");
+  CheckFamily(ini, "Finally", "Execute");
+  CheckFamily(ini, "Step2", "CheckKey");
+  (void)FindDefaultDir(ini);
+
+  // Names taken from the file itself, so that the matching of odd names is reached too: the
+  // section of every "[" line, and each key name asked for in that section and in the one
+  // without a name. A default is handed out with its trailing spaces removed.
+  const TStringList lines = InputLines(bytes);
+  std::string section;
+  size_t asked = 0;
+  for (const std::string& line : lines.Lines) {
+    if (++asked > 64) break;
+    if (!line.empty() && line[0] == '[') {
+      section = line.substr(1, line.find(']') == std::string::npos ? std::string::npos
+                                                                    : line.find(']') - 1);
+      continue;
+    }
+    const std::string name = line.substr(0, line.find('='));
+    FUZZ_CHECK(ini.ReadString(section, name, "").size() <= kValueLimit);
+    (void)ini.ReadString("", name, "default  ");
+    (void)ini.ReadString(name, name, name);
+  }
+  return 0;
+}

@@ -1,0 +1,418 @@
+// Faults of the machine met by the real Setup.exe, worked from outside: a Resource folder
+// missing its files or holding lines of a megabyte, a source missing or held by another
+// program, a destination held open, a service that never runs and one that will not stop, a
+// full disk while Uninst.log or an edited text file is saved, a folder on a read-only drive.
+// Each case checks the message the program shows and the state it leaves: no earlier file
+// lost, no half-written or temporary file left, and the program never stuck.
+//
+// The drive cases need the small drive of tests/support/small-drive.sh (SETUP_SMALL_DRIVE, and
+// SETUP_READONLY_DRIVE for its read-only view); run without it they are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "FileUtils.h"
+#include "ProgramRun.h"
+#include "TempDir.h"
+#include "TestServices.h"
+#include "UiDriver.h"
+
+namespace {
+
+const char kPrefix[] = "Tavrick Installer - ";
+const char kNext[] = "下一步(&N)";
+const char kInstall[] = "安装(&S)";
+const char kFinish[] = "完成(&F)";
+const char kCancel[] = "取消(&C)";
+
+using Names = std::vector<std::string>;
+
+// The names in a folder, sorted ("." and ".." left out).
+Names FolderNames(const std::string& folder) {
+  Names names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Env(const char* name) {
+  char value[MAX_PATH] = "";
+  return GetEnvironmentVariableA(name, value, MAX_PATH) ? value : "";
+}
+
+// A file opened without any sharing, as another program may hold it, for the object's life.
+class THeldFile {
+public:
+  explicit THeldFile(const std::string& path)
+      : FHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            0, nullptr)) {}
+  ~THeldFile() {
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+  }
+  THeldFile(const THeldFile&) = delete;
+  THeldFile& operator=(const THeldFile&) = delete;
+  bool Held() const { return FHandle != INVALID_HANDLE_VALUE; }
+
+private:
+  HANDLE FHandle;
+};
+
+// Fills a drive until a write fails: the file grows by large blocks, then by single bytes, so
+// that no new file can get a block of its own. Removed when the object goes.
+class TFiller {
+public:
+  explicit TFiller(const std::string& path) : FPath(path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const std::string block(65536, 'f');
+    DWORD put = 0;
+    for (size_t size : {block.size(), size_t{4096}, size_t{1}}) {
+      while (WriteFile(h, block.data(), static_cast<DWORD>(size), &put, nullptr) && put == size) {
+      }
+    }
+    FFull = GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL;
+    CloseHandle(h);
+  }
+  ~TFiller() { DeleteFileA(FPath.c_str()); }
+  TFiller(const TFiller&) = delete;
+  TFiller& operator=(const TFiller&) = delete;
+  bool Full() const { return FFull; }
+
+private:
+  std::string FPath;
+  bool FFull = false;
+};
+
+class Faults : public testing::Test {
+protected:
+  Faults() {
+    CreateDirectoryA((dir / "Resource").c_str(), nullptr);
+    CreateDirectoryA((dir / "files").c_str(), nullptr);
+    app = dir / "dest\\";
+  }
+  ~Faults() override {
+    // The faulty services end of their own accord once told to, so that they can be removed.
+    for (const std::string& file : releaseFiles) WriteBytes(file, "");
+    for (const std::string& name : faultyServices) WaitStopped(name);
+  }
+
+  void Ini(const std::string& text) { WriteBytes(dir / "Resource\\interface.ini", text); }
+  void Script(const std::string& text) { WriteBytes(dir / "Resource\\Setup.inf", text); }
+  // An interface file that proposes the destination folder app.
+  std::string ProposeApp() const { return "[Step2]\r\nDefaultDir=" + app + "\r\n"; }
+
+  // Starts the package's Setup.exe (ending one started before) and waits for the wizard.
+  HWND Start() {
+    CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
+    process = std::make_unique<TProgramRun>();
+    if (!process->Start(dir / "Setup.exe", dir.Path())) {
+      ADD_FAILURE() << "cannot start Setup.exe";
+      return nullptr;
+    }
+    return ui::WaitTop(kPrefix, 30000, process->Id());
+  }
+  HWND Button(HWND top, const std::string& caption) {
+    HWND button = nullptr;
+    ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)) != nullptr; });
+    return button;
+  }
+  void Press(HWND top, const std::string& caption) {
+    HWND button = Button(top, caption);
+    ASSERT_NE(button, nullptr) << caption;
+    ui::Click(button);
+  }
+  // The text of the program's next message box, answered with the button; "<no box>" when
+  // none comes within the time.
+  std::string Answer(int button, int timeoutMs = 30000) {
+    HWND box = nullptr;
+    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process->Id())); }, timeoutMs)) {
+      return "<no box>";
+    }
+    const std::string text = ui::MessageBoxText(box);
+    ui::AnswerMessageBox(box, button);
+    return text;
+  }
+  std::string OverwriteQuestion() const { return "目录 \"" + app + "\" 已经存在, 需要覆盖吗?"; }
+  // After an error box: the wizard is still there and Cancel ends the program.
+  void CancelAfterError(HWND top) {
+    ASSERT_TRUE(ui::WaitFor([&] {
+      HWND cancel = ui::FindControl(top, "Button", kCancel);
+      return cancel != nullptr && IsWindowEnabled(cancel);
+    }));
+    Press(top, kCancel);
+    EXPECT_TRUE(process->WaitExit());
+  }
+
+  static void WaitStopped(const std::string& name) {
+    TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
+    if (service) WaitForServiceState(service.Get(), SERVICE_STOPPED);
+  }
+  static DWORD ServiceState(const std::string& name) {
+    TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
+    SERVICE_STATUS status = {};
+    if (!service || !QueryServiceStatus(service.Get(), &status)) return 0;
+    return status.dwCurrentState;
+  }
+
+  TempDir dir;
+  std::string app;
+  TTestServiceCleanup services;
+  std::vector<std::string> releaseFiles, faultyServices;
+  std::unique_ptr<TProgramRun> process;  // the Setup.exe started last
+};
+
+// --- The Resource folder --------------------------------------------------------------
+
+TEST_F(Faults, ResourceFolderWithoutItsFiles) {
+  const struct {
+    const char* name;
+    bool ini, script;
+  } cases[] = {{"neither file", false, false}, {"Setup.inf alone", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA((dir / "Resource\\interface.ini").c_str());
+    DeleteFileA((dir / "Resource\\Setup.inf").c_str());
+    if (c.script) Script("CreateDir=" + app + "\r\n");
+    HWND top = Start();
+    ASSERT_NE(top, nullptr);
+    // No texts: the caption is the prefix alone; no proposed folder, so no Install.
+    EXPECT_EQ(ui::Text(top), kPrefix);
+    Press(top, kNext);
+    HWND install = Button(top, kInstall);
+    ASSERT_NE(install, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(install));
+    Press(top, kCancel);
+    EXPECT_TRUE(process->WaitExit());
+    EXPECT_FALSE(DirectoryExists(app));
+  }
+}
+
+TEST_F(Faults, InterfaceFileAloneInstallsAnEmptyRecord) {
+  Ini("[Info]\r\nCaption=Alone\r\n" + ProposeApp());
+  HWND top = Start();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(ui::Text(top), std::string(kPrefix) + "Alone");
+  Press(top, kNext);
+  Press(top, kInstall);
+  Press(top, kFinish);
+  ASSERT_TRUE(process->WaitExit());
+  EXPECT_EQ(ReadBytes(app + "Uninst.log"), "");
+  EXPECT_EQ(FolderNames(app), Names{"Uninst.log"});
+}
+
+// Lines of a megabyte: a value is cut to the reader's limit, a key line without "=" and a
+// section name of that length are passed over, and the keys after them are still found.
+TEST_F(Faults, InterfaceFileWithLinesOfAMegabyte) {
+  const size_t mib = 1 << 20;
+  Ini("[Info]\r\nCaption=" + std::string(mib, 'c') + "\r\n" + std::string(mib, 'k') + "\r\n[" +
+      std::string(mib, 's') + "]\r\nx=1\r\n" + ProposeApp() + "Tip=" + std::string(mib, 't') +
+      "\r\n");
+  Script("CreateDir=(ApplicationDir)sub\r\n");
+  HWND top = Start();
+  ASSERT_NE(top, nullptr);
+  const std::string caption = ui::Text(top);
+  EXPECT_EQ(caption, std::string(kPrefix) + std::string(2047, 'c'));
+  Press(top, kNext);
+  Press(top, kInstall);
+  Press(top, kFinish);
+  ASSERT_TRUE(process->WaitExit(60000));
+  EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateDir=" + app + "sub\r\n");
+}
+
+// --- File copies ----------------------------------------------------------------------
+
+// The copy fails with its message; the earlier destination file, the earlier Uninst.log and
+// the folder's list of files are all as they were.
+TEST_F(Faults, CopyThatCannotReadOrWrite) {
+  enum Fault { SourceMissing, SourceHeld, DestinationHeld };
+  const struct {
+    const char* name;
+    Fault fault;
+  } cases[] = {{"source missing", SourceMissing},
+               {"source held open without sharing", SourceHeld},
+               {"destination held open without sharing", DestinationHeld}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::RemoveTree(app);
+    CreateDirectoryA(app.c_str(), nullptr);
+    WriteBytes(app + "a.txt", "earlier a.txt");
+    WriteBytes(app + "Uninst.log", "CreateFile=earlier\r\n");
+    DeleteFileA((dir / "files\\a.txt").c_str());
+    if (c.fault != SourceMissing) WriteBytes(dir / "files\\a.txt", "new a.txt");
+    Ini(ProposeApp());
+    Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)a.txt\r\n");
+    {
+      THeldFile held(c.fault == SourceHeld ? dir / "files\\a.txt" : app + "a.txt");
+      if (c.fault != SourceMissing) ASSERT_TRUE(held.Held());
+      HWND top = Start();
+      ASSERT_NE(top, nullptr);
+      Press(top, kNext);
+      Press(top, kInstall);
+      EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
+      EXPECT_EQ(Answer(IDOK), "无法复制文件 " + app + "a.txt, 是否要忽略此错误!");
+      CancelAfterError(top);
+    }
+    EXPECT_EQ(ReadBytes(app + "a.txt"), "earlier a.txt");
+    EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateFile=earlier\r\n");
+    EXPECT_EQ(FolderNames(app), (Names{"Uninst.log", "a.txt"}));
+  }
+}
+
+// --- Services -------------------------------------------------------------------------
+
+// A running service that accepts no stop: after Yes, the stop message, and nothing installed.
+TEST_F(Faults, ServiceThatRefusesToStop) {
+  const std::string name = services.NewName("Refuse");
+  faultyServices.push_back(name);
+  releaseFiles.push_back(TestProgramFolder() + name + ".release");
+  {
+    TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    const std::string path = TestServiceProgram() + " --refuse-stop";
+    TServiceHandle service(CreateServiceA(
+        manager.Get(), name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+        SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr,
+        nullptr, nullptr));
+    ASSERT_TRUE(service);
+  }
+  ASSERT_TRUE(StartTestService(name));
+  Ini(ProposeApp() + "[Prepare]\r\nStopService=<Windows2000>" + name + "\r\n");
+  Script("CreateDir=(ApplicationDir)sub\r\n");
+  HWND top = Start();
+  ASSERT_NE(top, nullptr);
+  Press(top, kNext);
+  Press(top, kInstall);
+  EXPECT_EQ(Answer(IDYES),
+            "服务 \"" + name + "\" 正在运行，必须停止才能继续安装，是否要停止？");
+  EXPECT_EQ(Answer(IDOK), "无法停止服务或应用程序 \"" + name + "\"！");
+  CancelAfterError(top);
+  EXPECT_EQ(ServiceState(name), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_FALSE(DirectoryExists(app));
+}
+
+// A service created by the script that stays "start pending": the start list does not wait
+// for it to run, and the installation completes.
+TEST_F(Faults, ServiceThatNeverReachesRunning) {
+  const std::string name = services.NewName("Pending");
+  faultyServices.push_back(name);
+  CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
+  releaseFiles.push_back(app + name + ".release");
+  Ini(ProposeApp() + "[Step3]\r\nStartService=<Windows2000>" + name + "\r\n");
+  Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)svc.exe\r\n"
+         "CreateService=" + name + "\r\nDisplayName=" + name + "\r\n"
+         "DesiredAccess=SERVICE_ALL_ACCESS\r\nServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
+         "StartType=SERVICE_DEMAND_START\r\nErrorControl=SERVICE_ERROR_NORMAL\r\n"
+         "BinaryPath=(ApplicationDir)svc.exe --never-running\r\n\r\n\r\n\r\n\r\n\r\n");
+  HWND top = Start();
+  ASSERT_NE(top, nullptr);
+  Press(top, kNext);
+  Press(top, kInstall);
+  // Either the finish page or a message comes, well within the list's own retries.
+  HWND finish = nullptr;
+  HWND box = nullptr;
+  ASSERT_TRUE(ui::WaitFor(
+      [&] {
+        box = ui::FindMessageBox(process->Id());
+        finish = ui::FindControl(top, "Button", kFinish);
+        return box != nullptr || finish != nullptr;
+      },
+      60000));
+  ASSERT_EQ(box, nullptr) << ui::MessageBoxText(box);
+  EXPECT_EQ(ServiceState(name), static_cast<DWORD>(SERVICE_START_PENDING));
+  Press(top, kFinish);
+  ASSERT_TRUE(process->WaitExit());
+  EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateFile=" + app + "svc.exe\r\n");
+}
+
+// --- The small drive: a full disk and a read-only view ---------------------------------
+
+// The disk is full when Uninst.log is saved, or when an edited text file is: the file
+// layer's message, and the earlier file whole with nothing left beside it.
+TEST_F(Faults, DiskFullWhileSaving) {
+  const std::string drive = Env("SETUP_SMALL_DRIVE");
+  if (drive.empty()) GTEST_SKIP() << "needs the small drive (tests/support/small-drive.sh)";
+  app = drive + "full\\";
+  const struct {
+    const char* name;
+    std::string file, script;
+  } cases[] = {
+      {"Uninst.log", "Uninst.log", "CreateDir=(ApplicationDir)sub\r\n"},
+      {"edited text file", "cfg.ini",
+       "OpenFile=(ApplicationDir)cfg.ini\r\nFileAppend=" + std::string(16384, 'x') +
+           "\r\nSaveCloseFile=\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::RemoveTree(app);
+    CreateDirectoryA(app.c_str(), nullptr);
+    CreateDirectoryA((app + "sub").c_str(), nullptr);
+    WriteBytes(app + c.file, "earlier\r\n");
+    Ini(ProposeApp());
+    Script(c.script);
+    TFiller filler(drive + "filler");
+    ASSERT_TRUE(filler.Full());
+    const Names before = FolderNames(app);
+
+    HWND top = Start();
+    ASSERT_NE(top, nullptr);
+    Press(top, kNext);
+    Press(top, kInstall);
+    EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
+    EXPECT_EQ(Answer(IDOK),
+              "Cannot create file \"" + app + c.file + "\". 磁盘空间不足。\r\n");
+    CancelAfterError(top);
+    EXPECT_EQ(ReadBytes(app + c.file), "earlier\r\n");
+    EXPECT_EQ(FolderNames(app), before);
+  }
+}
+
+// A destination folder on a read-only drive: the copy fails with its message and the file
+// there stays; a folder to create fails with its own.
+TEST_F(Faults, FolderThatCannotBeWritten) {
+  const std::string writable = Env("SETUP_SMALL_DRIVE");
+  const std::string readOnly = Env("SETUP_READONLY_DRIVE");
+  if (writable.empty() || readOnly.empty()) {
+    GTEST_SKIP() << "needs the small drive with its read-only view (tests/support/small-drive.sh)";
+  }
+  // As root, Unix permissions do not stop Wine from writing; a read-only mount does.
+  TempDir::RemoveTree(writable + "ro\\");
+  CreateDirectoryA((writable + "ro").c_str(), nullptr);
+  WriteBytes(writable + "ro\\a.txt", "earlier a.txt");
+  WriteBytes(dir / "files\\a.txt", "new a.txt");
+  app = readOnly + "ro\\";
+  const struct {
+    const char* name;
+    std::string script, message;
+  } cases[] = {
+      {"copy", "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)a.txt\r\n",
+       "无法复制文件 " + app + "a.txt, 是否要忽略此错误!"},
+      {"folder", "CreateDir=(ApplicationDir)sub\r\n", "无法创建目录 " + app + "sub!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ini(ProposeApp());
+    Script(c.script);
+    HWND top = Start();
+    ASSERT_NE(top, nullptr);
+    Press(top, kNext);
+    Press(top, kInstall);
+    EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
+    EXPECT_EQ(Answer(IDOK), c.message);
+    CancelAfterError(top);
+    EXPECT_EQ(ReadBytes(app + "a.txt"), "earlier a.txt");
+    EXPECT_EQ(FolderNames(app), Names{"a.txt"});
+  }
+  TempDir::RemoveTree(writable + "ro\\");
+}
+
+}  // namespace

@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(parser.FPlatform >= 0 && parser.FPlatform <= 2);
     FUZZ_CHECK(parser.FCmdKind <= ckSaveCloseFile);
     if (parser.FCmdKind == ckCreateFile || parser.FCmdKind == ckIncUsageCount) {
-      // The copy's file name has no folder part left.
-      FUZZ_CHECK(parser.FCmdName.find(':') == std::string::npos);
+      // The copy's file name has no folder part left (a byte after a lead byte is the second
+      // byte of its character whatever its value, so only separators at boundaries count).
+      FUZZ_CHECK(FindText(parser.FCmdName, ":") == std::string::npos);
       FUZZ_CHECK(FindText(parser.FCmdName, "\\") == std::string::npos);
     }
     if (parser.FCmdKind == ckAddRegValue) {

@@ -37,14 +37,21 @@ int StopService(TInstallEngine& installer, const std::string& name) {
   return stopped ? 1 : -1;
 }
 
-// Start direction: up to 51 attempts, 100 ms apart.
+// Start direction: up to 51 attempts, 100 ms apart. An attempt that fails with
+// ERROR_SERVICE_REQUEST_TIMEOUT is the last: the manager started the program and waited its
+// own time for it to answer (10 s under Wine, 30 s on Windows), so every further attempt would
+// wait as long again and hold the wizard for minutes (51 of them: 8.5 minutes under Wine).
 bool StartService(TInstallEngine& installer, const std::string& name) {
   const uint32_t retry = installer.FTimings.StartRetry;
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
   TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
   installer.ShowStatus(FormatMsg("启动服务 \"%s\"...", name));
-  return RetryServiceCall([&] { return StartServiceA(service.Get(), 0, nullptr) != 0; },
-                          [retry] { Sleep(retry); });
+  for (int attempt = 0; attempt < kServiceAttempts; ++attempt) {
+    if (StartServiceA(service.Get(), 0, nullptr)) return true;
+    if (GetLastError() == ERROR_SERVICE_REQUEST_TIMEOUT) return false;
+    Sleep(retry);
+  }
+  return false;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,8 @@ protected:
     }
     const std::string text = ui::MessageBoxText(box);
     ui::AnswerMessageBox(box, button);
+    // Gone before the next one is looked for.
+    ui::WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
     return text;
   }
   std::string OverwriteQuestion() const { return "目录 \"" + app + "\" 已经存在, 需要覆盖吗?"; }
@@ -254,7 +257,9 @@ TEST_F(Faults, CopyThatCannotReadOrWrite) {
     Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)a.txt\r\n");
     {
       THeldFile held(c.fault == SourceHeld ? dir / "files\\a.txt" : app + "a.txt");
-      if (c.fault != SourceMissing) ASSERT_TRUE(held.Held());
+      if (c.fault != SourceMissing) {
+        ASSERT_TRUE(held.Held());
+      }
       HWND top = Start();
       ASSERT_NE(top, nullptr);
       Press(top, kNext);
@@ -275,10 +280,12 @@ TEST_F(Faults, CopyThatCannotReadOrWrite) {
 TEST_F(Faults, ServiceThatRefusesToStop) {
   const std::string name = services.NewName("Refuse");
   faultyServices.push_back(name);
-  releaseFiles.push_back(TestProgramFolder() + name + ".release");
+  // A copy of the service program in the test's folder, so that its release file goes too.
+  CopyFileA(TestServiceProgram().c_str(), (dir / "refuse.exe").c_str(), FALSE);
+  releaseFiles.push_back(dir / name + ".release");
   {
     TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
-    const std::string path = TestServiceProgram() + " --refuse-stop";
+    const std::string path = dir / "refuse.exe --refuse-stop";
     TServiceHandle service(CreateServiceA(
         manager.Get(), name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
         SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr,
@@ -334,6 +341,34 @@ TEST_F(Faults, ServiceThatNeverReachesRunning) {
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateFile=" + app + "svc.exe\r\n");
 }
 
+// A service program that never connects to the service manager (it hangs before getting
+// there): the manager gives up on it after its own time limit, and so does the start list,
+// instead of trying 50 times more, as long again each time.
+TEST_F(Faults, ServiceProgramThatNeverAnswers) {
+  const std::string name = services.NewName("Silent");
+  CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
+  releaseFiles.push_back(app + "svc.exe.release");
+  Ini(ProposeApp() + "[Step3]\r\nStartService=<Windows2000>" + name + "\r\n");
+  Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)svc.exe\r\n"
+         "CreateService=" + name + "\r\nDisplayName=" + name + "\r\n"
+         "DesiredAccess=SERVICE_ALL_ACCESS\r\nServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
+         "StartType=SERVICE_DEMAND_START\r\nErrorControl=SERVICE_ERROR_NORMAL\r\n"
+         "BinaryPath=(ApplicationDir)svc.exe --no-dispatcher\r\n\r\n\r\n\r\n\r\n\r\n");
+  HWND top = Start();
+  ASSERT_NE(top, nullptr);
+  Press(top, kNext);
+  const DWORD start = GetTickCount();
+  Press(top, kInstall);
+  // Not a measure of speed: the bound only tells a wizard that gave up from one that hangs.
+  EXPECT_EQ(Answer(IDOK, 90000), "无法启动服务或应用程序 \"" + name + "\"！");
+  std::printf("the start list gave up after %lu ms\n",
+              static_cast<unsigned long>(GetTickCount() - start));
+  CancelAfterError(top);
+  // Everything before the start list is done; the record is not written.
+  EXPECT_TRUE(FileExists(app + "svc.exe"));
+  EXPECT_FALSE(FileExists(app + "Uninst.log"));
+}
+
 // --- The small drive: a full disk and a read-only view ---------------------------------
 
 // The disk is full when Uninst.log is saved, or when an edited text file is: the file
@@ -369,7 +404,7 @@ TEST_F(Faults, DiskFullWhileSaving) {
     Press(top, kInstall);
     EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
     EXPECT_EQ(Answer(IDOK),
-              "Cannot create file \"" + app + c.file + "\". 磁盘空间不足。\r\n");
+              "Cannot create file \"" + app + c.file + "\". 磁盘满。");
     CancelAfterError(top);
     EXPECT_EQ(ReadBytes(app + c.file), "earlier\r\n");
     EXPECT_EQ(FolderNames(app), before);

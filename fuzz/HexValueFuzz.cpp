@@ -10,14 +10,14 @@
 #include "FuzzText.h"
 #include "ScriptParser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+void FuzzHexValue(const uint8_t* data, size_t size) {
+  if (size < 2) return;
   static const TRegValueType kTypes[] = {rvBinary, rvExpandHex, rvDword, rvString,
                                          rvExpandText};
   const TRegValueType type = kTypes[data[0] % 5];
   const size_t room = data[1] % 64;
   const TStringList lines = InputLines(InputText(data + 2, size - 2));
-  if (lines.Count() == 0) return 0;
+  if (lines.Count() == 0) return;
 
   TScriptParser parser;
   parser.FValueType = type;
@@ -47,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Too long a value is refused as a whole.
   }
   FUZZ_CHECK(index >= 0 && static_cast<size_t>(index) < lines.Count());
-  return 0;
 }
+
+FUZZ_TARGET(FuzzHexValue)

@@ -50,7 +50,7 @@ void CheckFamily(const TProfile& ini, const char* section, const char* key) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void FuzzInterfaceFile(const uint8_t* data, size_t size) {
   const std::string bytes = InputText(data, size);
   const TProfileText ini(bytes);
 
@@ -81,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ini.ReadString("", name, "default  ");
     (void)ini.ReadString(name, name, name);
   }
-  return 0;
 }
+
+FUZZ_TARGET(FuzzInterfaceFile)

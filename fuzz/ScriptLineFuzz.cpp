@@ -29,7 +29,7 @@ void CheckHelpers(const std::string& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void FuzzScriptLine(const uint8_t* data, size_t size) {
   const TStringList lines = InputLines(InputText(data, size));
   TScriptParser parser;
   parser.FSetupDir = "X:\\Setup\\";
@@ -67,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.MakeUninstEntry(parser.FCmdKind == ckAddRegValue ? parser.FCmdName : parser.FCmdValue,
                            entry);
   }
-  return 0;
 }
+
+FUZZ_TARGET(FuzzScriptLine)

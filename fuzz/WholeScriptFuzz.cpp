@@ -176,7 +176,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void FuzzWholeScript(const uint8_t* data, size_t size) {
   const TStringList lines = InputLines(InputText(data, size));
   for (int32_t platformId : {2, 1}) {
     TWalk walk(platformId);
@@ -191,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the record step repeat the entry it holds, which is empty before the first one.
     for (size_t i = 0; i < log.Count(); ++i) FUZZ_CHECK(log[i] == walk.FUninst[log.Count() - 1 - i]);
   }
-  return 0;
 }
+
+FUZZ_TARGET(FuzzWholeScript)

@@ -222,15 +222,47 @@ TEST_F(Faults, InterfaceFileWithLinesOfAMegabyte) {
       std::string(mib, 's') + "]\r\nx=1\r\n" + ProposeApp() + "Tip=" + std::string(mib, 't') +
       "\r\n");
   Script("CreateDir=(ApplicationDir)sub\r\n");
+  // A license of a megabyte, in lines of 80 characters, is shown whole.
+  std::string license;
+  while (license.size() < mib) license += std::string(78, 'l') + "\r\n";
+  WriteBytes(dir / "Resource\\license.txt", license);
+  WriteBytes(dir / "Resource\\interface.ini",
+             ReadBytes(dir / "Resource\\interface.ini") +
+                 "[Step1]\r\nLicenseFile=Resource\\license.txt\r\n");
   HWND top = Start();
   ASSERT_NE(top, nullptr);
   const std::string caption = ui::Text(top);
   EXPECT_EQ(caption, std::string(kPrefix) + std::string(2047, 'c'));
+  bool licenseShown = false;
+  for (const ui::Control& c : ui::Controls(top)) {
+    if (c.visible && c.cls == "Edit" && c.text == license) licenseShown = true;
+  }
+  EXPECT_TRUE(licenseShown);
   Press(top, kNext);
   Press(top, kInstall);
   Press(top, kFinish);
   ASSERT_TRUE(process->WaitExit(60000));
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateDir=" + app + "sub\r\n");
+}
+
+// A license file that another program holds open without sharing: the file layer's message,
+// and the wizard goes on without the license.
+TEST_F(Faults, LicenseFileHeldOpen) {
+  WriteBytes(dir / "Resource\\license.txt", "license");
+  Ini("[Step1]\r\nLicenseFile=Resource\\license.txt\r\n" + ProposeApp());
+  THeldFile held(dir / "Resource\\license.txt");
+  ASSERT_TRUE(held.Held());
+  CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
+  process = std::make_unique<TProgramRun>();
+  ASSERT_TRUE(process->Start(dir / "Setup.exe", dir.Path()));
+  EXPECT_EQ(Answer(IDOK), "Cannot open file \"" + dir / "Resource\\license.txt\". 共享冲突。");
+  HWND top = ui::WaitTop(kPrefix, 30000, process->Id());
+  ASSERT_NE(top, nullptr);
+  Press(top, kNext);
+  Press(top, kInstall);
+  Press(top, kFinish);
+  EXPECT_TRUE(process->WaitExit());
+  EXPECT_EQ(ReadBytes(app + "Uninst.log"), "");
 }
 
 // --- File copies ----------------------------------------------------------------------
@@ -271,6 +303,43 @@ TEST_F(Faults, CopyThatCannotReadOrWrite) {
     EXPECT_EQ(ReadBytes(app + "a.txt"), "earlier a.txt");
     EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateFile=earlier\r\n");
     EXPECT_EQ(FolderNames(app), (Names{"Uninst.log", "a.txt"}));
+  }
+}
+
+// Uninst.log, or a text file to edit, held open without sharing by another program: the file
+// layer's message, the earlier file whole and nothing left beside it.
+TEST_F(Faults, RecordOrTextFileHeldOpen) {
+  const struct {
+    const char* file;
+    std::string script, message;
+  } cases[] = {
+      {"Uninst.log", "CreateDir=(ApplicationDir)sub\r\n",
+       "Cannot create file \"" + app + "Uninst.log\". 访问被拒绝。"},
+      {"cfg.ini", "OpenFile=(ApplicationDir)cfg.ini\r\nFileAppend=x\r\nSaveCloseFile=\r\n",
+       "Cannot open file \"" + app + "cfg.ini\". 共享冲突。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir::RemoveTree(app);
+    CreateDirectoryA(app.c_str(), nullptr);
+    CreateDirectoryA((app + "sub").c_str(), nullptr);
+    WriteBytes(app + c.file, "earlier\r\n");
+    Ini(ProposeApp());
+    Script(c.script);
+    const Names before = FolderNames(app);
+    {
+      THeldFile held(app + c.file);
+      ASSERT_TRUE(held.Held());
+      HWND top = Start();
+      ASSERT_NE(top, nullptr);
+      Press(top, kNext);
+      Press(top, kInstall);
+      EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
+      EXPECT_EQ(Answer(IDOK), c.message);
+      CancelAfterError(top);
+    }
+    EXPECT_EQ(ReadBytes(app + c.file), "earlier\r\n");
+    EXPECT_EQ(FolderNames(app), before);
   }
 }
 

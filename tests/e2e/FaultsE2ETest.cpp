@@ -245,6 +245,40 @@ TEST_F(Faults, InterfaceFileWithLinesOfAMegabyte) {
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateDir=" + app + "sub\r\n");
 }
 
+// The two files of the Resource folder held open without sharing by another program: the
+// interface file reads as missing; the script's load fails with the file layer's message
+// before any command runs, and no record is written.
+TEST_F(Faults, ResourceFilesHeldOpen) {
+  Ini("[Info]\r\nCaption=Held\r\n" + ProposeApp());
+  Script("CreateDir=(ApplicationDir)sub\r\n");
+  {
+    THeldFile held(dir / "Resource\\interface.ini");
+    ASSERT_TRUE(held.Held());
+    HWND top = Start();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(ui::Text(top), kPrefix);
+    Press(top, kNext);
+    HWND install = Button(top, kInstall);
+    ASSERT_NE(install, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(install));
+    Press(top, kCancel);
+    EXPECT_TRUE(process->WaitExit());
+  }
+  {
+    THeldFile held(dir / "Resource\\Setup.inf");
+    ASSERT_TRUE(held.Held());
+    HWND top = Start();
+    ASSERT_NE(top, nullptr);
+    Press(top, kNext);
+    Press(top, kInstall);
+    EXPECT_EQ(Answer(IDOK),
+              "Cannot open file \"" + dir / "Resource\\Setup.inf\". 共享冲突。");
+    CancelAfterError(top);
+  }
+  EXPECT_FALSE(DirectoryExists(app + "sub"));
+  EXPECT_FALSE(FileExists(app + "Uninst.log"));
+}
+
 // A license file that another program holds open without sharing: the file layer's message,
 // and the wizard goes on without the license.
 TEST_F(Faults, LicenseFileHeldOpen) {

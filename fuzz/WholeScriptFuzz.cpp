@@ -102,11 +102,26 @@ public:
             text.Add(FCmdValue);
             textModified = true;
             break;
-          case ckCheckAppend:
+          case ckCheckAppend: {
             if (!platformMatches) break;
-            text.Add(FCmdValue);
+            // The matching line nearest the end is replaced; without one the line is added.
+            auto found = text.Lines.rend();
+            if (!FCmdName.empty()) {
+              for (auto it = text.Lines.rbegin(); it != text.Lines.rend(); ++it) {
+                if (FindText(*it, FCmdName) != std::string::npos) {
+                  found = it;
+                  break;
+                }
+              }
+            }
+            if (found != text.Lines.rend()) {
+              *found = FCmdValue;
+            } else {
+              text.Add(FCmdValue);
+            }
             textModified = true;
             break;
+          }
           case ckSaveCloseFile:
             if (!platformMatches) break;
             if (textModified) FSystem.TextFiles[FTextFileName] = text;

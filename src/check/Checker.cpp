@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "CodePage.h"
 #include "Exception.h"
 #include "InterfaceKeys.h"
 #include "ProfileText.h"
@@ -127,7 +128,6 @@ private:
 
   std::string FSourceDir;
   std::string FRoot = "HKEY_CURRENT_USER";  // the root the run's registry object has selected
-  bool FAnyKey = false;
   int32_t FKeyCondition = 0;   // platform condition of the last CreateRegKey line
   int32_t FOpenCondition = 0;  // platform condition of the last OpenFile line
   bool FTextOpened = false;
@@ -203,7 +203,7 @@ void TScriptModel::CheckCopy(int line, int column) {
 }
 
 void TScriptModel::AddValue(const TStringList& lines, int32_t& index, int line, int column) {
-  if (!FAnyKey) {
+  if (FRegKeySpec.empty()) {
     Report(line, column, "value-before-key",
            "AddRegValue before any CreateRegKey: " + Quote(FCmdName) +
                " is written into the root key " + FRoot + " itself");
@@ -364,7 +364,6 @@ void TScriptModel::Walk(const TStringList& lines) {
       case ckCreateRegKey:
         FKeyCondition = FPlatform;
         if (!runs) break;
-        FAnyKey = true;
         if (!IsRootName(FCmdName)) {
           Report(lineNo, column, "unknown-root",
                  Quote(FCmdName) + " is no registry root" + RootHint(FCmdName) +
@@ -468,8 +467,24 @@ std::string ProfileTrim(const std::string& text) {
 // line is a key named up to its first "=".
 std::vector<TIniSection> ScanProfile(const std::string& bytes) {
   std::vector<TIniSection> sections(1, TIniSection{"", 0, {}});
+  // The reader takes a file with a byte-order mark as UTF-8 or UTF-16; the names asked for
+  // are ASCII, so its text is scanned in code page 936.
+  std::string text;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text = bytes.substr(3);
+  } else if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+    const bool big = bytes[0] == '\xFE';
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+      units += static_cast<char16_t>(big ? a << 8 | b : b << 8 | a);
+    }
+    text = Utf16ToCp936(units);
+  } else {
+    text = bytes;
+  }
   TStringList lines;
-  lines.SetText(bytes);
+  lines.SetText(text);
   for (size_t i = 0; i < lines.Count(); ++i) {
     const std::string line = ProfileTrim(lines[i]);
     const int lineNo = static_cast<int>(i) + 1;
@@ -887,6 +902,7 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
     result.Plan.push_back("[Prepare] " + ActionStep(entry, true, options.PlatformId, script.FAppDir));
   result.Plan.push_back("create the install folder " + appShown + " (asks first when it exists)");
 
+  bool scriptUsable = true;
   if (!hasScript) {
     if (package.FileExists(kScriptName))
       result.Diagnostics.Add(kScriptName, 0, 0, "package-file", "the file cannot be read");
@@ -894,18 +910,25 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
       result.Diagnostics.Add(kScriptName, 0, 0, "no-script", "the file is missing: the installation copies nothing");
   } else {
     CheckEncoding(kScriptName, scriptBytes, false, result.Diagnostics);
-    TStringList lines;
-    lines.SetText(scriptBytes);
-    std::string().swap(scriptBytes);
-    script.Walk(lines);
+    // A UTF-16 script has no line that Setup.exe can read: it is not walked, and what the
+    // other checks would say of its missing files and services would only repeat that.
+    scriptUsable = scriptBytes.compare(0, 2, "\xFF\xFE") != 0 && scriptBytes.compare(0, 2, "\xFE\xFF") != 0;
+    if (scriptUsable) {
+      TStringList lines;
+      lines.SetText(scriptBytes);
+      std::string().swap(scriptBytes);
+      script.Walk(lines);
+    }
   }
 
   for (const std::string& entry : ReadKeyFamily(ini.Profile(), "Step3", "StartService").Lines)
     result.Plan.push_back("[Step3] " + ActionStep(entry, false, options.PlatformId, script.FAppDir));
 
-  ini.CheckShortcut("ProGroupShutCut", "ProGroupShutCutName", script.FAppDir, script.InstalledFiles);
-  ini.CheckShortcut("DesktopShutCut", "DesktopShutCutName", script.FAppDir, script.InstalledFiles);
-  ini.CheckServices(script.ServiceNames);
+  if (scriptUsable) {
+    ini.CheckShortcut("ProGroupShutCut", "ProGroupShutCutName", script.FAppDir, script.InstalledFiles);
+    ini.CheckShortcut("DesktopShutCut", "DesktopShutCutName", script.FAppDir, script.InstalledFiles);
+    ini.CheckServices(script.ServiceNames);
+  }
 
   // The shortcuts, each when its target is set (the wizard checks its box then).
   struct {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "CodePage.h"
 #include "Exception.h"
@@ -113,6 +115,7 @@ private:
     FResult.Diagnostics.Add(kScriptName, line, column, check, message);
   }
   void Plan(int line, const std::string& text) {
+    if (!FOptions.WantPlan) return;
     FResult.Plan.push_back(std::string(kScriptName) + ":" + std::to_string(line) + ": " + text);
   }
   void CheckUnknownName(int line, int column);
@@ -133,7 +136,8 @@ private:
   bool FTextOpened = false;
   bool FTextModified = false;
   int32_t FServiceLinesUntil = -1;  // lines up to here belong to a service block not run
-  std::set<std::string> FCreatedFolders;  // lower-cased, with a trailing backslash
+  std::unordered_set<std::string> FCreatedFolders;  // lower-cased, with a trailing backslash
+  std::unordered_map<std::string, bool> FSourceFound;  // package-relative name: present
 };
 
 bool TScriptModel::InPackage(const std::string& path, std::string& relative) const {
@@ -184,7 +188,15 @@ void TScriptModel::CheckCopy(int line, int column) {
                " is looked for in the current folder");
   } else {
     std::string relative;
-    if (InPackage(source, relative) && !FPackage.FileExists(relative)) {
+    // A large script copies the same few files many times: each is looked for once.
+    bool found = true;
+    if (InPackage(source, relative)) {
+      const std::string key = Lower(relative);
+      auto it = FSourceFound.find(key);
+      if (it == FSourceFound.end()) it = FSourceFound.emplace(key, FPackage.FileExists(relative)).first;
+      found = it->second;
+    }
+    if (!found) {
       Report(line, column, "missing-source",
              "the source " + Quote(relative) + " is not in the package");
     }
@@ -198,7 +210,8 @@ void TScriptModel::CheckCopy(int line, int column) {
            "nothing creates the folder " + Quote(ExtractFilePath(FCmdValue)) +
                " before this copy: add a CreateDir line");
   }
-  Plan(line, "copy " + source + " to " + FCmdValue +
+  if (FOptions.WantPlan)
+    Plan(line, "copy " + source + " to " + FCmdValue +
                  (FCmdKind == ckIncUsageCount ? " (shared-DLL counter + 1)" : ""));
 }
 
@@ -265,7 +278,8 @@ void TScriptModel::AddValue(const TStringList& lines, int32_t& index, int line, 
       data = FCmdValue + '\0';
       break;
   }
-  Plan(line, "registry value " + FRoot + "\\" + FRegKeyPath + " : " + Quote(FCmdName) + " " +
+  if (FOptions.WantPlan)
+    Plan(line, "registry value " + FRoot + "\\" + FRegKeyPath + " : " + Quote(FCmdName) + " " +
                  type + " [" + std::to_string(data.size()) + " bytes] " + HexBytes(data));
 }
 
@@ -424,7 +438,10 @@ void TScriptModel::Walk(const TStringList& lines) {
     }
 
     std::string entry;
-    if (record.Take(FCmdKind, entry)) FResult.UninstEntries.Add(entry);
+    if (record.Take(FCmdKind, entry)) {
+      ++FResult.UninstCount;
+      if (FOptions.WantLog) FResult.UninstEntries.Add(entry);
+    }
   }
 }
 
@@ -950,11 +967,14 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
     if (s.folder.empty()) {
       result.ShortcutsComplete = false;
     } else {
-      for (const std::string& entry : place.Entries.Lines) result.UninstEntries.Add(entry);
+      for (const std::string& entry : place.Entries.Lines) {
+        ++result.UninstCount;
+        if (options.WantLog) result.UninstEntries.Add(entry);
+      }
     }
   }
   result.Plan.push_back("write " + appShown + "Uninst.log (" +
-                        std::to_string(result.UninstEntries.Count()) + " entries)");
+                        std::to_string(result.UninstCount) + " entries)");
   for (const std::string& entry : ReadKeyFamily(ini.Profile(), "Finally", "Execute").Lines)
     result.Plan.push_back("[Finally] " + ActionStep(entry, false, options.PlatformId, script.FAppDir));
   if (ini.Read("Finally", "Reboot") == "True") result.Plan.push_back("offer to restart the computer");

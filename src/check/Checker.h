@@ -18,6 +18,8 @@ struct TCheckOptions {
   std::string SetupDir;      // the folder Setup.exe runs from; empty: the package's own
   std::string ProgramsDir;   // the user's Programs folder; empty: unknown
   std::string DesktopDir;    // the user's Desktop folder; empty: unknown
+  bool WantPlan = true;      // false: the plan's steps are not made
+  bool WantLog = true;       // false: the uninstall entries are counted, not kept
 };
 
 struct TCheckResult {
@@ -30,6 +32,7 @@ struct TCheckResult {
   std::vector<std::string> Plan;
   // The uninstall entries in the order of creation; Uninst.log holds them newest first.
   TStringList UninstEntries;
+  size_t UninstCount = 0;
   // False when shortcut entries were left out because a shell folder was not given.
   bool ShortcutsComplete = true;
 };

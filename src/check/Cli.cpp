@@ -129,6 +129,8 @@ int RunSetupCheck(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   if (package.empty()) return Usage(err, "no package given");
 
+  options.WantPlan = plan;
+  options.WantLog = !logFile.empty();
   const TCheckResult result = CheckPackage(TPackage(package), options);
   if (!result.Fatal.empty()) {
     std::fprintf(err, "setupcheck: %s: cannot check the package: %s\n", package.c_str(),

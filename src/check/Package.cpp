@@ -112,6 +112,13 @@ bool TPackage::ReadFile(const std::string& relative, std::string& bytes) const {
   if (path.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
+  // Sized once when the size is known, so that a large script is not read into a buffer
+  // grown by doubling.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(file);
+  }
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);

@@ -22,14 +22,17 @@ const Keyword kKeywords[] = {
 };
 
 TCommandKind KindOf(const std::string& name) {
+  // Keywords are 8 to 13 bytes long; most other names are told by their length alone.
+  if (name.size() < 8 || name.size() > 13) return ckNone;
   for (const Keyword& k : kKeywords) {
-    if (name == k.name) return k.kind;
+    if (name.compare(k.name) == 0) return k.kind;
   }
   return ckNone;
 }
 
 // Every two consecutive backslashes become one, scanning from the left without overlap.
 std::string FoldBackslashes(const std::string& text) {
+  if (text.find("\\\\") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -72,11 +75,14 @@ void TScriptParser::ParseScriptLine(const std::string& line) {
   SplitAt(line, FCmdName, FCmdValue, "=");
 
   // Placeholders, in this order; a later row also searches what an earlier one put in.
-  FCmdValue = ReplaceAll(FCmdValue, "(SourceDir)", FSetupDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(WindowsDir)", FWindowsDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(WindowsSystemDir)", FSystemDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(ApplicationDir)", FAppDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(AppDir)", FAppDirBare);
+  // Every placeholder starts with "(": an operand without one is left as it is.
+  if (FCmdValue.find('(') != std::string::npos) {
+    FCmdValue = ReplaceAll(FCmdValue, "(SourceDir)", FSetupDir);
+    FCmdValue = ReplaceAll(FCmdValue, "(WindowsDir)", FWindowsDir);
+    FCmdValue = ReplaceAll(FCmdValue, "(WindowsSystemDir)", FSystemDir);
+    FCmdValue = ReplaceAll(FCmdValue, "(ApplicationDir)", FAppDir);
+    FCmdValue = ReplaceAll(FCmdValue, "(AppDir)", FAppDirBare);
+  }
 
   FCmdKind = KindOf(FCmdName);
   switch (FCmdKind) {

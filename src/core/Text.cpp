@@ -9,10 +9,15 @@ size_t CharLength(const std::string& text, size_t pos) {
 
 size_t FindText(const std::string& text, const std::string& what, size_t from) {
   if (what.empty()) return std::string::npos;
-  for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
-    if (text.compare(i, what.size(), what) == 0) return i;
+  // The library's search finds each candidate; the characters are walked up to it to see
+  // whether it starts at a boundary (not at the second byte of a double-byte character).
+  size_t i = from;
+  for (;;) {
+    const size_t candidate = text.find(what, i);
+    if (candidate == std::string::npos) return std::string::npos;
+    while (i < candidate) i += CharLength(text, i);
+    if (i == candidate) return candidate;
   }
-  return std::string::npos;
 }
 
 bool EndsWithChar(const std::string& text, char c) {
@@ -67,8 +72,17 @@ std::string ReplaceMatches(const std::string& text, const std::string& what,
 }  // namespace
 
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  return ReplaceMatches(text, what, with,
-                        [&](size_t i) { return text.compare(i, what.size(), what) == 0; });
+  std::string out;
+  size_t done = 0;
+  for (size_t at = FindText(text, what); at != std::string::npos;
+       at = FindText(text, what, done)) {
+    out.append(text, done, at - done);
+    out += with;
+    done = at + what.size();
+  }
+  if (done == 0) return text;  // no occurrence: the common case, one copy
+  out.append(text, done, std::string::npos);
+  return out;
 }
 
 std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& what,

@@ -91,14 +91,48 @@ std::string HexBytes(const std::string& bytes) {
 
 const char* PlatformTag(int32_t id) { return id == 1 ? "<Windows98>" : "<Windows2000>"; }
 
-// The column (from 1) at which a line's trimmed text starts.
-int TextColumn(const std::string& raw) {
-  size_t i = 0;
-  while (i < raw.size() && static_cast<unsigned char>(raw[i]) <= 32) ++i;
-  return static_cast<int>(i) + 1;
-}
-
 // --- The script walk -------------------------------------------------------------------
+
+// The script's lines as TStringList::SetText splits them (CR LF, lone CR, lone LF; a NUL
+// ends the text), kept as places in the file's bytes: a script of a million lines is not
+// copied into a million strings.
+class TScriptText {
+public:
+  explicit TScriptText(std::string bytes) : FBytes(std::move(bytes)) {
+    const size_t end = std::min(FBytes.find('\0'), FBytes.size());
+    size_t i = 0;
+    while (i < end) {
+      const size_t start = i;
+      while (i < end && FBytes[i] != '\r' && FBytes[i] != '\n') ++i;
+      FLines.push_back({start, i - start});
+      if (i < end && FBytes[i] == '\r') ++i;
+      if (i < end && FBytes[i] == '\n') ++i;
+    }
+  }
+  int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
+  std::string Line(int32_t i) const {
+    return FBytes.substr(FLines[static_cast<size_t>(i)].first, FLines[static_cast<size_t>(i)].second);
+  }
+  // The line trimmed (every byte of 32 or lower removed at both ends), and the column at
+  // which its text starts.
+  std::string Trimmed(int32_t i, int* column = nullptr) const {
+    size_t first = FLines[static_cast<size_t>(i)].first;
+    size_t last = first + FLines[static_cast<size_t>(i)].second;
+    const size_t start = first;
+    while (first < last && static_cast<unsigned char>(FBytes[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(FBytes[last - 1]) <= 32) --last;
+    if (column) *column = static_cast<int>(first - start) + 1;
+    return FBytes.substr(first, last - first);
+  }
+
+private:
+  std::string FBytes;
+  std::vector<std::pair<size_t, size_t>> FLines;  // start and length of each line
+};
+
+bool EndsContinued(const std::string& text) {
+  return text.size() >= 2 && text.compare(text.size() - 2, 2, ",\\") == 0;
+}
 
 class TScriptModel : public TScriptParser {
 public:
@@ -108,7 +142,7 @@ public:
   std::set<std::string> InstalledFiles;  // lower-cased destinations of copies
   std::set<std::string> ServiceNames;    // services that CreateService lines name
 
-  void Walk(const TStringList& lines);
+  void Walk(const TScriptText& lines);
 
 private:
   void Report(int line, int column, const char* check, const std::string& message) {
@@ -120,8 +154,8 @@ private:
   }
   void CheckUnknownName(int line, int column);
   void CheckCopy(int line, int column);
-  void AddValue(const TStringList& lines, int32_t& index, int line, int column);
-  void Service(const TStringList& lines, int32_t& index, int line, int column);
+  void AddValue(const TScriptText& lines, int32_t& index, int line, int column);
+  void Service(const TScriptText& lines, int32_t& index, int line, int column);
   // The package-relative name of a Windows path under the setup folder; false outside it.
   bool InPackage(const std::string& path, std::string& relative) const;
 
@@ -215,7 +249,7 @@ void TScriptModel::CheckCopy(int line, int column) {
                  (FCmdKind == ckIncUsageCount ? " (shared-DLL counter + 1)" : ""));
 }
 
-void TScriptModel::AddValue(const TStringList& lines, int32_t& index, int line, int column) {
+void TScriptModel::AddValue(const TScriptText& lines, int32_t& index, int line, int column) {
   if (FRegKeySpec.empty()) {
     Report(line, column, "value-before-key",
            "AddRegValue before any CreateRegKey: " + Quote(FCmdName) +
@@ -239,24 +273,29 @@ void TScriptModel::AddValue(const TStringList& lines, int32_t& index, int line, 
     }
     case rvBinary:
     case rvExpandHex: {
+      // The value's lines: this one, then each next line while the one before ends with
+      // ",\" (the executor's reader takes them in the same way).
+      TStringList valueLines;
+      valueLines.Add(std::string());
+      bool continued = EndsContinued(FCmdValue);
+      int32_t last = index;
+      while (continued && last + 1 < lines.Count()) {
+        valueLines.Add(lines.Line(++last));
+        continued = EndsContinued(Trim(valueLines.Lines.back()));
+      }
       THexBuffer buffer{};
       size_t count = 0;
       try {
-        count = ReadHexValue(lines, index, buffer);
+        int32_t local = 0;
+        count = ReadHexValue(valueLines, local, buffer);
       } catch (const ERegistryException&) {
         Report(line, column, "hex-too-long",
                "the value " + Quote(FCmdName) + " holds more than " +
                    std::to_string(kHexBufferSize) + " bytes; the install fails on it");
-        // The rest of the value's lines are consumed all the same.
-        while (EndsWithChar(Trim(lines[static_cast<size_t>(index)]), '\\') &&
-               static_cast<size_t>(index) + 1 < lines.Count()) {
-          ++index;
-        }
         count = kHexBufferSize;
       }
-      const std::string last = Trim(lines[static_cast<size_t>(index)]);
-      if (static_cast<size_t>(index) + 1 == lines.Count() && last.size() >= 2 &&
-          last.compare(last.size() - 2, 2, ",\\") == 0) {
+      index = last;
+      if (continued) {
         Report(index + 1, 1, "hex-cut-off",
                "the hex list of " + Quote(FCmdName) + " goes on past the end of the script");
       }
@@ -283,18 +322,18 @@ void TScriptModel::AddValue(const TStringList& lines, int32_t& index, int line, 
                  type + " [" + std::to_string(data.size()) + " bytes] " + HexBytes(data));
 }
 
-void TScriptModel::Service(const TStringList& lines, int32_t& index, int line, int column) {
+void TScriptModel::Service(const TScriptText& lines, int32_t& index, int line, int column) {
   const std::string name = FCmdValue;
   const int64_t last = static_cast<int64_t>(index) + kServiceBlockReadLines;
-  if (last >= static_cast<int64_t>(lines.Count())) {
+  if (last >= lines.Count()) {
     Report(line, column, "service-block-short",
            "the block of service " + Quote(name) + " needs " +
                std::to_string(kServiceBlockReadLines) +
                " lines after this one, the script ends before; the install fails on it");
-    index = static_cast<int32_t>(lines.Count());
+    index = lines.Count();
     return;
   }
-  auto block = [&](int n) -> const std::string& { return lines[static_cast<size_t>(index + n)]; };
+  auto block = [&](int n) { return lines.Line(index + n); };
   std::string key, display;
   SplitAt(block(1), key, display, "=");
   static const struct {
@@ -328,16 +367,16 @@ void TScriptModel::Service(const TStringList& lines, int32_t& index, int line, i
   index += kServiceBlockLines;
 }
 
-void TScriptModel::Walk(const TStringList& lines) {
+void TScriptModel::Walk(const TScriptText& lines) {
   TScriptRecord record;
-  const int32_t count = static_cast<int32_t>(lines.Count());
+  const int32_t count = lines.Count();
   int32_t index = -1;
+  std::string entry;
   while (++index < count) {
-    const std::string& raw = lines[static_cast<size_t>(index)];
-    const std::string line = Trim(raw);
+    int column = 1;
+    const std::string line = lines.Trimmed(index, &column);
     if (!IsCommandLine(line)) continue;
     const int lineNo = index + 1;
-    const int column = TextColumn(raw);
     ParseScriptLine(line);
     const bool runs = CommandRuns(FCmdKind, FPlatform, FOptions.PlatformId);
 
@@ -437,7 +476,6 @@ void TScriptModel::Walk(const TStringList& lines) {
         break;
     }
 
-    std::string entry;
     if (record.Take(FCmdKind, entry)) {
       ++FResult.UninstCount;
       if (FOptions.WantLog) FResult.UninstEntries.Add(entry);
@@ -930,12 +968,7 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
     // A UTF-16 script has no line that Setup.exe can read: it is not walked, and what the
     // other checks would say of its missing files and services would only repeat that.
     scriptUsable = scriptBytes.compare(0, 2, "\xFF\xFE") != 0 && scriptBytes.compare(0, 2, "\xFE\xFF") != 0;
-    if (scriptUsable) {
-      TStringList lines;
-      lines.SetText(scriptBytes);
-      std::string().swap(scriptBytes);
-      script.Walk(lines);
-    }
+    if (scriptUsable) script.Walk(TScriptText(std::move(scriptBytes)));
   }
 
   for (const std::string& entry : ReadKeyFamily(ini.Profile(), "Step3", "StartService").Lines)

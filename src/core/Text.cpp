@@ -98,16 +98,23 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-bool SplitAt(std::string text, std::string& left, std::string& right, const std::string& separator) {
+bool SplitAt(const std::string& text, std::string& left, std::string& right,
+             const std::string& separator) {
+  if (&text == &left || &text == &right) {
+    const std::string copy = text;  // the same variable passed twice
+    return SplitAt(copy, left, right, separator);
+  }
   const std::string& sep = separator.empty() ? std::string("=") : separator;
-  size_t pos = FindText(text, sep);
+  const size_t pos = FindText(text, sep);
   if (pos == std::string::npos) {
-    left = std::move(text);
+    left.assign(text);
     right.clear();
     return false;
   }
-  left = text.substr(0, pos);
-  right = text.substr(pos + sep.size());
+  // assign keeps the buffers of left and right, so a caller that splits line after line
+  // into the same fields allocates only when a part outgrows them.
+  left.assign(text, 0, pos);
+  right.assign(text, pos + sep.size(), std::string::npos);
   return true;
 }
 

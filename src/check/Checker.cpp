@@ -100,6 +100,7 @@ class TScriptText {
 public:
   explicit TScriptText(std::string bytes) : FBytes(std::move(bytes)) {
     const size_t end = std::min(FBytes.find('\0'), FBytes.size());
+    FLines.reserve(static_cast<size_t>(std::count(FBytes.begin(), FBytes.begin() + end, '\n')) + 1);
     size_t i = 0;
     while (i < end) {
       const size_t start = i;

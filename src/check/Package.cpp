@@ -112,12 +112,15 @@ bool TPackage::ReadFile(const std::string& relative, std::string& bytes) const {
   if (path.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  // Sized once when the size is known, so that a large script is not read into a buffer
-  // grown by doubling.
+  // Read in one piece when the size is known, so that a large script is neither copied
+  // twice nor read into a buffer grown by doubling; then whatever follows (a file that grew).
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
     std::rewind(file);
+    if (size > 0) {
+      bytes.resize(static_cast<size_t>(size));
+      bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
+    }
   }
   char buffer[65536];
   size_t n;

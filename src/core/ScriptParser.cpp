@@ -30,6 +30,11 @@ TCommandKind KindOf(const std::string& name) {
   return ckNone;
 }
 
+// ReplaceAll in place; a text without the placeholder is not copied.
+void ReplaceIn(std::string& text, const char* what, const std::string& with) {
+  if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
+}
+
 // Every two consecutive backslashes become one, scanning from the left without overlap.
 std::string FoldBackslashes(const std::string& text) {
   if (text.find("\\\\") == std::string::npos) return text;
@@ -77,11 +82,11 @@ void TScriptParser::ParseScriptLine(const std::string& line) {
   // Placeholders, in this order; a later row also searches what an earlier one put in.
   // Every placeholder starts with "(": an operand without one is left as it is.
   if (FCmdValue.find('(') != std::string::npos) {
-    FCmdValue = ReplaceAll(FCmdValue, "(SourceDir)", FSetupDir);
-    FCmdValue = ReplaceAll(FCmdValue, "(WindowsDir)", FWindowsDir);
-    FCmdValue = ReplaceAll(FCmdValue, "(WindowsSystemDir)", FSystemDir);
-    FCmdValue = ReplaceAll(FCmdValue, "(ApplicationDir)", FAppDir);
-    FCmdValue = ReplaceAll(FCmdValue, "(AppDir)", FAppDirBare);
+    ReplaceIn(FCmdValue, "(SourceDir)", FSetupDir);
+    ReplaceIn(FCmdValue, "(WindowsDir)", FWindowsDir);
+    ReplaceIn(FCmdValue, "(WindowsSystemDir)", FSystemDir);
+    ReplaceIn(FCmdValue, "(ApplicationDir)", FAppDir);
+    ReplaceIn(FCmdValue, "(AppDir)", FAppDirBare);
   }
 
   FCmdKind = KindOf(FCmdName);

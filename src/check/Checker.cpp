@@ -116,14 +116,15 @@ public:
   }
   // The line trimmed (every byte of 32 or lower removed at both ends), and the column at
   // which its text starts.
-  std::string Trimmed(int32_t i, int* column = nullptr) const {
+  // out keeps its buffer from line to line.
+  void Trimmed(int32_t i, std::string& out, int& column) const {
     size_t first = FLines[static_cast<size_t>(i)].first;
     size_t last = first + FLines[static_cast<size_t>(i)].second;
     const size_t start = first;
     while (first < last && static_cast<unsigned char>(FBytes[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(FBytes[last - 1]) <= 32) --last;
-    if (column) *column = static_cast<int>(first - start) + 1;
-    return FBytes.substr(first, last - first);
+    column = static_cast<int>(first - start) + 1;
+    out.assign(FBytes, first, last - first);
   }
 
 private:
@@ -256,7 +257,7 @@ void TScriptModel::AddValue(const TScriptText& lines, int32_t& index, int line, 
            "AddRegValue before any CreateRegKey: " + Quote(FCmdName) +
                " is written into the root key " + FRoot + " itself");
   }
-  if (FRegRootName.size() > 0) FRoot = FRegRootName;
+  if (!FRegRootName.empty() && FRoot != FRegRootName) FRoot = FRegRootName;
   std::string type, data;
   switch (FValueType) {
     case rvDword: {
@@ -311,11 +312,11 @@ void TScriptModel::AddValue(const TScriptText& lines, int32_t& index, int line, 
     }
     case rvExpandText:
       type = "REG_EXPAND_SZ";
-      data = FCmdValue + '\0';
+      if (FOptions.WantPlan) data = FCmdValue + '\0';
       break;
     default:
       type = "REG_SZ";
-      data = FCmdValue + '\0';
+      if (FOptions.WantPlan) data = FCmdValue + '\0';
       break;
   }
   if (FOptions.WantPlan)
@@ -372,10 +373,10 @@ void TScriptModel::Walk(const TScriptText& lines) {
   TScriptRecord record;
   const int32_t count = lines.Count();
   int32_t index = -1;
-  std::string entry;
+  std::string entry, line;
   while (++index < count) {
     int column = 1;
-    const std::string line = lines.Trimmed(index, &column);
+    lines.Trimmed(index, line, column);
     if (!IsCommandLine(line)) continue;
     const int lineNo = index + 1;
     ParseScriptLine(line);
@@ -407,13 +408,13 @@ void TScriptModel::Walk(const TScriptText& lines) {
       case ckCreateDir:
         FCreatedFolders.insert(Lower(AddBackslash(FCmdValue)));
         Plan(lineNo, "create folder " + FCmdValue);
-        MakeUninstEntry(FCmdValue, record.Entry);
+        if (FOptions.WantLog) MakeUninstEntry(FCmdValue, record.Entry);
         break;
       case ckCreateFile:
       case ckIncUsageCount:
         CheckCopy(lineNo, column);
         if (FCmdKind == ckIncUsageCount) FRoot = "HKEY_LOCAL_MACHINE";
-        MakeUninstEntry(FCmdValue, record.Entry);
+        if (FOptions.WantLog) MakeUninstEntry(FCmdValue, record.Entry);
         break;
       case ckCreateRegKey:
         FKeyCondition = FPlatform;
@@ -426,7 +427,7 @@ void TScriptModel::Walk(const TScriptText& lines) {
         FRoot = FCmdName;
         Plan(lineNo, "registry key " + FCmdName + "\\" + FCmdValue);
         record.RegEntryPending = true;
-        MakeUninstEntry(FCmdValue, record.Entry);
+        if (FOptions.WantLog) MakeUninstEntry(FCmdValue, record.Entry);
         break;
       case ckAddRegValue:
         if (FPlatform != 0 && FKeyCondition != 0 && FPlatform != FKeyCondition) {
@@ -437,7 +438,7 @@ void TScriptModel::Walk(const TScriptText& lines) {
         if (!runs) break;
         AddValue(lines, index, lineNo, column);
         record.RegEntryPending = true;
-        MakeUninstEntry(FCmdName, record.Entry);
+        if (FOptions.WantLog) MakeUninstEntry(FCmdName, record.Entry);
         break;
       case ckCreateService:
         ServiceNames.insert(FCmdValue);
@@ -816,6 +817,19 @@ std::string ActionStep(const std::string& entry, bool stop, int platformId, cons
 
 }  // namespace
 
+// The line and column (from 1) of a byte, lines ending as TStringList::SetText ends them.
+std::pair<int, int> PlaceOf(const std::string& bytes, size_t pos) {
+  int line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < pos; ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n')) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {line, static_cast<int>(pos - lineStart) + 1};
+}
+
 void CheckEncoding(const std::string& fileName, const std::string& bytes, bool profile,
                    TDiagnostics& diagnostics) {
   const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
@@ -835,83 +849,55 @@ void CheckEncoding(const std::string& fileName, const std::string& bytes, bool p
   const size_t nul = bytes.find('\0');
   const size_t end = nul == std::string::npos ? bytes.size() : nul;
 
+  // Most scripts are mostly ASCII: runs of it are passed over in both scans.
+  auto skipAscii = [&](size_t i) {
+    while (i < end && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+  };
   // UTF-8 text: every byte above 0x7F is part of a well-formed sequence, and there is one.
-  bool utf8 = true, anyMultibyte = false;
-  int firstLine = 1, firstColumn = 1;
-  {
-    int line = 1;
-    size_t lineStart = start;
-    for (size_t i = start; i < end && utf8;) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == '\n' || (b == '\r' && (i + 1 >= end || bytes[i + 1] != '\n'))) {
-        ++line;
-        lineStart = i + 1;
-      }
-      if (b < 0x80) {
-        ++i;
-        continue;
-      }
-      const size_t n = Utf8SequenceAt(bytes, i, end);
-      if (n == 0) {
-        utf8 = false;
-        break;
-      }
-      if (!anyMultibyte) {
-        firstLine = line;
-        firstColumn = static_cast<int>(i - lineStart) + 1;
-      }
-      anyMultibyte = true;
-      i += n;
+  bool utf8 = true;
+  size_t firstMultibyte = std::string::npos;
+  for (size_t i = skipAscii(start); i < end; i = skipAscii(i)) {
+    const size_t n = Utf8SequenceAt(bytes, i, end);
+    if (n == 0) {
+      utf8 = false;
+      break;
     }
+    if (firstMultibyte == std::string::npos) firstMultibyte = i;
+    i += n;
   }
-  if (utf8 && anyMultibyte && start == 0) {
-    diagnostics.Add(fileName, firstLine, firstColumn, "encoding-utf8",
+  if (utf8 && firstMultibyte != std::string::npos && start == 0) {
+    const auto place = PlaceOf(bytes, firstMultibyte);
+    diagnostics.Add(fileName, place.first, place.second, "encoding-utf8",
                     "the file is UTF-8 text; Setup.exe reads it as code page 936, so its Chinese texts come out garbled");
   } else if (!utf8 || start == 0) {
     // Code page 936: a lead byte 0x81-0xFE followed by a trail byte 0x40-0x7E or 0x80-0xFE.
-    int line = 1, reported = 0;
-    size_t lineStart = start;
-    for (size_t i = start; i < end;) {
+    int reported = 0;
+    for (size_t i = skipAscii(start); i < end; i = skipAscii(i)) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == '\n' || (b == '\r' && (i + 1 >= end || bytes[i + 1] != '\n'))) {
-        ++line;
-        lineStart = i + 1;
-        ++i;
-        continue;
-      }
-      if (b < 0x80 || b == 0x80) {
-        ++i;
-        continue;
-      }
-      const bool lead = b >= 0x81 && b <= 0xFE;
       const auto trail = i + 1 < end ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-      if (lead && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE))) {
+      if (b == 0x80) {
+        ++i;
+      } else if (b != 0xFF && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE))) {
         i += 2;
-        continue;
+      } else {
+        if (++reported <= 10) {
+          static const char kHex[] = "0123456789ABCDEF";
+          std::string shown = "0x";
+          shown += kHex[b >> 4];
+          shown += kHex[b & 15];
+          const auto place = PlaceOf(bytes, i);
+          diagnostics.Add(fileName, place.first, place.second, "encoding-cp936",
+                          "the byte " + shown + " starts no character of code page 936" +
+                              (reported == 10 ? " (further ones in this file are not reported)" : ""));
+        }
+        ++i;  // the bytes after it are checked from the next one on
       }
-      if (++reported <= 10) {
-        static const char kHex[] = "0123456789ABCDEF";
-        std::string shown = "0x";
-        shown += kHex[b >> 4];
-        shown += kHex[b & 15];
-        diagnostics.Add(fileName, line, static_cast<int>(i - lineStart) + 1, "encoding-cp936",
-                        "the byte " + shown + " starts no character of code page 936" +
-                            (reported == 10 ? " (further ones in this file are not reported)" : ""));
-      }
-      // The line's remaining bytes are checked from the next one on.
-      ++i;
     }
   }
   if (nul != std::string::npos) {
-    int line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < nul; ++i) {
-      if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n')) {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    diagnostics.Add(fileName, line, static_cast<int>(nul - lineStart) + 1, "encoding-nul",
+    const auto place = PlaceOf(bytes, nul);
+    diagnostics.Add(fileName, place.first, place.second, "encoding-nul",
                     profile ? "a NUL byte: the rest of this line is never read"
                             : "a NUL byte: the file is read only up to here");
   }

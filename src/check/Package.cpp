@@ -112,15 +112,12 @@ bool TPackage::ReadFile(const std::string& relative, std::string& bytes) const {
   if (path.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  // Read in one piece when the size is known, so that a large script is neither copied
-  // twice nor read into a buffer grown by doubling; then whatever follows (a file that grew).
+  // Sized once when the size is known, so that a large script is not read into a buffer
+  // grown by doubling.
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
     std::rewind(file);
-    if (size > 0) {
-      bytes.resize(static_cast<size_t>(size));
-      bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));
-    }
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
   }
   char buffer[65536];
   size_t n;

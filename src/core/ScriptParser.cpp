@@ -22,14 +22,22 @@ const Keyword kKeywords[] = {
 };
 
 TCommandKind KindOf(const std::string& name) {
+  // Keywords are 8 to 13 bytes long; most other names are told by their length alone.
+  if (name.size() < 8 || name.size() > 13) return ckNone;
   for (const Keyword& k : kKeywords) {
-    if (name == k.name) return k.kind;
+    if (name.compare(k.name) == 0) return k.kind;
   }
   return ckNone;
 }
 
+// ReplaceAll in place; a text without the placeholder is not copied.
+void ReplaceIn(std::string& text, const char* what, const std::string& with) {
+  if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
+}
+
 // Every two consecutive backslashes become one, scanning from the left without overlap.
 std::string FoldBackslashes(const std::string& text) {
+  if (text.find("\\\\") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -72,11 +80,14 @@ void TScriptParser::ParseScriptLine(const std::string& line) {
   SplitAt(line, FCmdName, FCmdValue, "=");
 
   // Placeholders, in this order; a later row also searches what an earlier one put in.
-  FCmdValue = ReplaceAll(FCmdValue, "(SourceDir)", FSetupDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(WindowsDir)", FWindowsDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(WindowsSystemDir)", FSystemDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(ApplicationDir)", FAppDir);
-  FCmdValue = ReplaceAll(FCmdValue, "(AppDir)", FAppDirBare);
+  // Every placeholder starts with "(": an operand without one is left as it is.
+  if (FCmdValue.find('(') != std::string::npos) {
+    ReplaceIn(FCmdValue, "(SourceDir)", FSetupDir);
+    ReplaceIn(FCmdValue, "(WindowsDir)", FWindowsDir);
+    ReplaceIn(FCmdValue, "(WindowsSystemDir)", FSystemDir);
+    ReplaceIn(FCmdValue, "(ApplicationDir)", FAppDir);
+    ReplaceIn(FCmdValue, "(AppDir)", FAppDirBare);
+  }
 
   FCmdKind = KindOf(FCmdName);
   switch (FCmdKind) {

@@ -3,16 +3,23 @@
 #include "Exception.h"
 
 size_t CharLength(const std::string& text, size_t pos) {
-  if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
+  // No double-byte code page has a lead byte below 0x81: ASCII needs no question.
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b >= 0x81 && pos + 1 < text.size() && IsLeadByte(b)) return 2;
   return 1;
 }
 
 size_t FindText(const std::string& text, const std::string& what, size_t from) {
   if (what.empty()) return std::string::npos;
-  for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
-    if (text.compare(i, what.size(), what) == 0) return i;
+  // The library's search finds each candidate; the characters are walked up to it to see
+  // whether it starts at a boundary (not at the second byte of a double-byte character).
+  size_t i = from;
+  for (;;) {
+    const size_t candidate = text.find(what, i);
+    if (candidate == std::string::npos) return std::string::npos;
+    while (i < candidate) i += CharLength(text, i);
+    if (i == candidate) return candidate;
   }
-  return std::string::npos;
 }
 
 bool EndsWithChar(const std::string& text, char c) {
@@ -67,8 +74,17 @@ std::string ReplaceMatches(const std::string& text, const std::string& what,
 }  // namespace
 
 std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  return ReplaceMatches(text, what, with,
-                        [&](size_t i) { return text.compare(i, what.size(), what) == 0; });
+  std::string out;
+  size_t done = 0;
+  for (size_t at = FindText(text, what); at != std::string::npos;
+       at = FindText(text, what, done)) {
+    out.append(text, done, at - done);
+    out += with;
+    done = at + what.size();
+  }
+  if (done == 0) return text;  // no occurrence: the common case, one copy
+  out.append(text, done, std::string::npos);
+  return out;
 }
 
 std::string ReplaceAllIgnoreCase(const std::string& text, const std::string& what,
@@ -84,16 +100,23 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-bool SplitAt(std::string text, std::string& left, std::string& right, const std::string& separator) {
+bool SplitAt(const std::string& text, std::string& left, std::string& right,
+             const std::string& separator) {
+  if (&text == &left || &text == &right) {
+    const std::string copy = text;  // the same variable passed twice
+    return SplitAt(copy, left, right, separator);
+  }
   const std::string& sep = separator.empty() ? std::string("=") : separator;
-  size_t pos = FindText(text, sep);
+  const size_t pos = FindText(text, sep);
   if (pos == std::string::npos) {
-    left = std::move(text);
+    left.assign(text);
     right.clear();
     return false;
   }
-  left = text.substr(0, pos);
-  right = text.substr(pos + sep.size());
+  // assign keeps the buffers of left and right, so a caller that splits line after line
+  // into the same fields allocates only when a part outgrows them.
+  left.assign(text, 0, pos);
+  right.assign(text, pos + sep.size(), std::string::npos);
   return true;
 }
 

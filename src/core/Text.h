@@ -40,9 +40,9 @@ std::string Trim(const std::string& text);
 
 // Splits text at the first occurrence of separator ("=" when empty). Left gets the bytes
 // before it, Right those after it, neither trimmed; without the separator Left gets the
-// whole text, Right is emptied and the result is false. The text is taken by value, so the
-// same variable may be passed as text and as Left or Right.
-bool SplitAt(std::string text, std::string& left, std::string& right,
+// whole text, Right is emptied and the result is false. The same variable may be passed as
+// text and as Left or Right.
+bool SplitAt(const std::string& text, std::string& left, std::string& right,
              const std::string& separator = "=");
 
 // The trimmed text with one trailing backslash ("\" for an empty or blank text).

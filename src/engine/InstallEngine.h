@@ -11,19 +11,12 @@
 
 #include "InstallUi.h"
 #include "ScriptParser.h"
+#include "ScriptWalk.h"
 #include "StringList.h"
 
 class TRegistry;
 class TIniFile;
 struct TScriptRun;
-
-// Group of names that a line of a service block is read against.
-enum TServiceGroup : uint8_t {
-  sgAccess = 0,      // desired access (block line 2)
-  sgServiceType = 1, // service type (block line 3)
-  sgStartType = 2,   // start type (block line 4)
-  sgErrorControl = 3 // error control (block line 5)
-};
 
 // The fixed waits of the installation, in milliseconds. They are the product's timing; only
 // tests change them, so that none sleeps through them.

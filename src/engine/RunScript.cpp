@@ -15,8 +15,7 @@ struct TScriptRun {
   TStringList text;           // the text file being edited
   bool textModified = false;  // set by FileAppend and CheckAppend, never cleared
   bool copySucceeded = false;
-  bool regEntryPending = false;
-  std::string entry;          // the uninstall entry of the current command
+  TScriptRecord record;       // the entry of the current command, the pending registry record
 };
 
 namespace {
@@ -34,19 +33,15 @@ bool TInstallEngine::RunScript() {
   const int32_t count = static_cast<int32_t>(run.lines.Count());
   while (++run.index < count) {
     const std::string line = Trim(run.lines[run.index]);
-    if (line.empty() || line[0] == ';') continue;
+    if (!IsCommandLine(line)) continue;
     ParseScriptLine(line);
     ExecuteCommand(run, line);
 
     // Record what the command created; a failed command has raised before this point.
-    const bool record = FCmdKind == ckCreateDir || FCmdKind == ckCreateFile ||
-                        FCmdKind == ckIncUsageCount ||
-                        ((FCmdKind == ckCreateRegKey || FCmdKind == ckAddRegValue) &&
-                         run.regEntryPending);
-    if (record) {
-      run.regEntryPending = false;
+    std::string entry;
+    if (run.record.Take(FCmdKind, entry)) {
       ShowStatus("创建卸载信息...");
-      FUninstList.Add(run.entry);
+      FUninstList.Add(entry);
     }
     // A reader that consumed the last line leaves the index there; the loop then ends.
   }
@@ -58,8 +53,9 @@ bool TInstallEngine::RunScript() {
 // take further lines themselves and leave run.index on the last line they consumed; every
 // other command leaves it where it is.
 void TInstallEngine::ExecuteCommand(TScriptRun& run, const std::string& line) {
-  // Registry and text-file commands obey the script's platform condition.
-  const bool platformMatches = FPlatform == 0 || FPlatform == FPlatformId;
+  // Registry and text-file commands obey the script's platform condition; services run on
+  // the NT family only.
+  const bool platformMatches = CommandRuns(FCmdKind, FPlatform, FPlatformId);
 
   switch (FCmdKind) {
     case ckNone:
@@ -74,7 +70,7 @@ void TInstallEngine::ExecuteCommand(TScriptRun& run, const std::string& line) {
     case ckCreateDir:
       ShowStatus(FormatMsg("创建目录 %s...", FCmdValue));
       if (!ForceDirectories(FCmdValue)) Raise("无法创建目录 %s!", FCmdValue);
-      MakeUninstEntry(FCmdValue, run.entry);
+      MakeUninstEntry(FCmdValue, run.record.Entry);
       break;
 
     case ckCreateFile:
@@ -87,8 +83,8 @@ void TInstallEngine::ExecuteCommand(TScriptRun& run, const std::string& line) {
       ShowStatus(FormatMsg("设置注册表健 %s...", line));
       SetRootKeyByName(run.reg, FCmdName);
       if (!run.reg.CreateKey(FCmdValue)) Raise("无法设置注册表健 %s!", line);
-      run.regEntryPending = true;
-      MakeUninstEntry(FCmdValue, run.entry);
+      run.record.RegEntryPending = true;
+      MakeUninstEntry(FCmdValue, run.record.Entry);
       break;
 
     case ckAddRegValue:
@@ -99,7 +95,7 @@ void TInstallEngine::ExecuteCommand(TScriptRun& run, const std::string& line) {
     case ckCreateService:
       // Services exist on the NT family only; elsewhere the block's lines are read as
       // ordinary script lines.
-      if (FPlatformId == 2) CreateServiceCmd(run.lines, run.index);
+      if (platformMatches) CreateServiceCmd(run.lines, run.index);
       break;
 
     case ckOpenFile:
@@ -147,7 +143,7 @@ void TInstallEngine::CopyScriptFile(TScriptRun& run) {
   const std::string& dest = FCmdValue;
   ShowStatus(FormatMsg("复制文件 %s...", dest));
   // The source has the destination's file name and lies in the source folder.
-  const std::string source = FSourceDir + FCmdName;
+  const std::string source = CopySourcePath(FSourceDir, FCmdName);
 
   // One look at the destination serves the attribute step, the counter and the copy.
   const DWORD attributes = GetFileAttributesA(dest.c_str());
@@ -172,7 +168,7 @@ void TInstallEngine::CopyScriptFile(TScriptRun& run) {
     SetSharedDllCount(run.reg, dest, count);
   }
   if (!run.copySucceeded) Raise("无法复制文件 %s, 是否要忽略此错误!", dest);
-  MakeUninstEntry(FCmdValue, run.entry);
+  MakeUninstEntry(FCmdValue, run.record.Entry);
 }
 
 void TInstallEngine::AddRegValue(TScriptRun& run) {
@@ -201,6 +197,6 @@ void TInstallEngine::AddRegValue(TScriptRun& run) {
     run.reg.CloseKey();
     Raise("无法设置注册表值 %s!", FCmdName);
   }
-  run.regEntryPending = true;
-  MakeUninstEntry(FCmdName, run.entry);
+  run.record.RegEntryPending = true;
+  MakeUninstEntry(FCmdName, run.record.Entry);
 }

@@ -15,104 +15,6 @@ const char kMsgSettingService[] = "设置服务 \"%s\"...";
 const char kMsgCannotSetService[] = "无法设置服务 \"%s\"！";
 const char kMsgListIndex[] = "List index out of bounds (%s)";
 
-struct ServiceName {
-  const char* name;
-  int32_t value;
-};
-
-const ServiceName kAccessNames[] = {
-    {"SERVICE_QUERY_CONFIG", 0x1},
-    {"SERVICE_CHANGE_CONFIG", 0x2},
-    {"SERVICE_QUERY_STATUS", 0x4},
-    {"SERVICE_ENUMERATE_DEPENDENTS", 0x8},
-    {"SERVICE_START", 0x10},
-    {"SERVICE_STOP", 0x20},
-    {"SERVICE_PAUSE_CONTINUE", 0x40},
-    {"SERVICE_INTERROGATE", 0x80},
-    {"SERVICE_USER_DEFINED_CONTROL", 0x100},
-    {"SERVICE_ALL_ACCESS", 0xF01FF},
-};
-
-const ServiceName kTypeNames[] = {
-    // The system's own name: an own-process service that may interact with the desktop.
-    {"DUZIZIDOV_SERVICE_TYPE", 0x110},
-    {"SERVICE_KERNEL_DRIVER", 0x1},
-    {"SERVICE_FILE_SYSTEM_DRIVER", 0x2},
-    {"SERVICE_ADAPTER", 0x4},
-    {"SERVICE_RECOGNIZER_DRIVER", 0x8},
-    {"SERVICE_DRIVER", 0xB},
-    {"SERVICE_WIN32_OWN_PROCESS", 0x10},
-    {"SERVICE_WIN32_SHARE_PROCESS", 0x20},
-    {"SERVICE_WIN32", 0x30},
-    {"SERVICE_INTERACTIVE_PROCESS", 0x100},
-    {"SERVICE_TYPE_ALL", 0x13F},
-};
-
-const ServiceName kStartNames[] = {
-    {"SERVICE_BOOT_START", 0x0},   {"SERVICE_SYSTEM_START", 0x1}, {"SERVICE_AUTO_START", 0x2},
-    {"SERVICE_DEMAND_START", 0x3}, {"SERVICE_DISABLED", 0x4},
-};
-
-const ServiceName kErrorControlNames[] = {
-    {"SERVICE_ERROR_IGNORE", 0x0},
-    {"SERVICE_ERROR_NORMAL", 0x1},
-    {"SERVICE_ERROR_SEVERE", 0x2},
-    {"SERVICE_ERROR_CRITICAL", 0x3},
-};
-
-template <size_t N>
-bool FindName(const ServiceName (&table)[N], const std::string& name, int32_t& value) {
-  for (const ServiceName& entry : table) {
-    if (name == entry.name) {
-      value = entry.value;
-      return true;
-    }
-  }
-  return false;
-}
-
-int DigitValue(char c, int base) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The integer at the start of text: spaces skipped, an optional sign, then decimal digits
-// or hex digits after "$", "x", "X", "0x" or "0X". Reading stops at the first character
-// that does not belong; when such a character follows, the sign is disregarded. Eight hex
-// digits fill 32 bits (so "$FFFFFFFF" is -1). No digit, or a number beyond 32 bits, gives 0.
-int64_t ReadInteger(const std::string& text) {
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    base = 16;
-    i += 1;
-  } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const uint64_t limit = base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull;
-  uint64_t value = 0;
-  bool anyDigit = false;
-  for (; i < n; ++i) {
-    const int digit = DigitValue(text[i], base);
-    if (digit < 0) break;
-    value = value * base + digit;
-    if (value > limit) return 0;
-    anyDigit = true;
-  }
-  if (!anyDigit) return 0;
-  const int64_t number = base == 16 ? static_cast<int32_t>(static_cast<uint32_t>(value))
-                                    : static_cast<int64_t>(value);
-  const bool foreignFollows = i < n;
-  return negative && !foreignFollows ? -number : number;
-}
-
 // Block line n of the service block whose CreateService line is at lineIndex. A line beyond
 // the script raises the list's out-of-range error, so a cut-off block fails before any
 // service call.
@@ -153,25 +55,7 @@ std::string QuoteServicePath(const std::string& path) {
 
 int32_t TInstallEngine::ServiceConstant(const std::string& line, TServiceGroup group) {
   SplitAt(line, FCmdName, FCmdValue, "=");
-  const int64_t number = ReadInteger(FCmdValue);
-  if (number >= 1 && number <= INT32_MAX) return static_cast<int32_t>(number);
-
-  int32_t value = 0;
-  switch (group) {
-    case sgAccess:
-      FindName(kAccessNames, FCmdValue, value);
-      break;
-    case sgServiceType:
-      FindName(kTypeNames, FCmdValue, value);
-      break;
-    case sgStartType:
-      FindName(kStartNames, FCmdValue, value);
-      break;
-    case sgErrorControl:
-      FindName(kErrorControlNames, FCmdValue, value);
-      break;
-  }
-  return value;
+  return ServiceConstantValue(FCmdValue, group);
 }
 
 bool TInstallEngine::CreateServiceCmd(TStringList& lines, int32_t& lineIndex) {

@@ -1,6 +1,8 @@
 // Services: the small pieces behind the CreateService command that need no form state.
 #pragma once
 
+#include "ScriptWalk.h"
+
 #include <windows.h>
 #include <winsvc.h>
 
@@ -13,8 +15,6 @@
 // last one included; TTimings::ServiceRetry, 200 ms): about ten seconds in all.
 constexpr int kServiceAttempts = 51;
 
-// A CreateService line is followed by this many block lines.
-constexpr int32_t kServiceBlockLines = 11;
 
 // Owns one handle of the service manager (a manager or a service) and closes it when it
 // goes out of scope, so no exit path, error or not, leaks it. Not copyable.

@@ -49,8 +49,8 @@ void TInstallEngine::CreateShortcut(const std::string& target, const std::string
   if (target.empty()) return;
   ShowStatus("建立快捷方式...");
 
-  const std::string baseFolder = AddBackslash(ReadShellFolder(folderKind));
-  const std::string path = ReplaceAllIgnoreCase(target, "(ApplicationDir)", FAppDir);
+  const TShortcutPlace place = PlaceShortcut(ReadShellFolder(folderKind), subFolder, fileName);
+  const std::string path = ShortcutTarget(target, FAppDir);
 
   // Declared before the interfaces, so they are released before OLE is uninitialised.
   TOleInit ole;
@@ -63,16 +63,11 @@ void TInstallEngine::CreateShortcut(const std::string& target, const std::string
   link->SetPath(path.c_str());
   link->SetWorkingDirectory(ExtractFilePath(path).c_str());
 
-  std::string folder = baseFolder;
-  if (!subFolder.empty()) {
-    folder = AddBackslash(baseFolder + subFolder);
-    if (!DirectoryExists(folder)) ForceDirectories(folder);
-  }
+  if (!subFolder.empty() && !DirectoryExists(place.Folder)) ForceDirectories(place.Folder);
 
   TComPtr<IPersistFile> file;
   file.QueryFrom(object.Get(), __uuidof(IPersistFile));
-  file->Save(AnsiToWide(folder + fileName).data(), TRUE);
+  file->Save(AnsiToWide(place.Path).data(), TRUE);
 
-  if (!subFolder.empty()) FUninstList.Add("CreateFolder_PM=" + folder);
-  FUninstList.Add("CreateFile_PM=" + folder + fileName);
+  for (const std::string& entry : place.Entries.Lines) FUninstList.Add(entry);
 }

@@ -28,7 +28,8 @@ TCommandKind KindOf(const std::string& name) {
   return ckNone;
 }
 
-// Every two consecutive backslashes become one, scanning from the left without overlap.
+}  // namespace
+
 std::string FoldBackslashes(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -45,6 +46,8 @@ std::string FoldBackslashes(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 // Type of an AddRegValue operand: a prefix counts only where its first occurrence starts
 // right behind the operand's first "=" (at the start when there is no "=").

@@ -316,6 +316,15 @@ bool TUninstaller::DeleteOrSchedule(const std::string& path, TUninstResult& resu
     SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   }
   if (DeleteFileA(path.c_str())) return true;
+  if (!FSelfPath.empty() && SameFileName(NormalizeUninstPath(path), NormalizeUninstPath(FSelfPath))) {
+    // The original uninstaller ends right after starting this copy: wait for it.
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < FTimings.SelfDeleteWait) {
+      Sleep(100);
+      if (DeleteFileA(path.c_str()) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    }
+  }
   const DWORD error = GetLastError();
   if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
       error != ERROR_LOCK_VIOLATION) {
@@ -469,15 +478,7 @@ void TUninstaller::FinishFolder(const std::string& folder, TUninstResult& result
   Status("删除卸载信息...");
   const std::string bare = RemoveBackslash(folder);
   DeleteOrSchedule(WithBackslash(bare) + kLogName, result);
-  if (!FSelfPath.empty()) {
-    // The original uninstaller ends right after starting this copy.
-    const DWORD start = GetTickCount();
-    while (FileExists(FSelfPath) && !DeleteFileA(FSelfPath.c_str()) &&
-           GetTickCount() - start < FTimings.SelfDeleteWait) {
-      Sleep(100);
-    }
-    if (FileExists(FSelfPath)) DeleteOrSchedule(FSelfPath, result);
-  }
+  if (!FSelfPath.empty()) DeleteOrSchedule(FSelfPath, result);
   if (!FTempCopy.empty()) {
     // This copy cannot delete itself while it runs: it goes with the next restart, quietly.
     DeleteAtRestart(FTempCopy, FPlatformId);

@@ -306,4 +306,31 @@ TEST_F(UninstallE2E, InstalledThenUninstalledOnTheWindows9xFamily) {
   EXPECT_EQ(Differences(before, Snapshot()), "");
 }
 
+// DLLs named like system ones planted beside the installed Uninst.exe, with Wine told to
+// prefer them over its own for that program: neither the original nor its copy loads one.
+TEST_F(UninstallE2E, LoadsNoDllPlantedBesideIt) {
+  WritePackage("Uninst.exe");
+  Install("Setup.exe");
+  ASSERT_TRUE(FileExists(app + "Uninst.log"));
+  const char* const planted[] = {"version", "uxtheme", "comctl32", "shlwapi", "msimg32",
+                                 "dwmapi", "winmm", "userenv", "cryptbase", "sspicli",
+                                 "profapi", "wintrust", "apphelp", "dbghelp"};
+  const std::string overrides = "Software\\Wine\\AppDefaults\\Uninst.exe\\DllOverrides";
+  for (const char* name : planted) {
+    CopyFileA((TestProgramFolder() + "PlantedDll.dll").c_str(),
+              (app + name + ".dll").c_str(), FALSE);
+    WriteRaw(HKEY_CURRENT_USER, overrides, name, REG_SZ, std::string("native,builtin", 15));
+  }
+  const std::vector<std::string> texts = Uninstall("Uninst.exe");
+  DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\Uninst.exe");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].substr(0, 10), "卸载完成。");
+  for (const char* name : planted) {
+    EXPECT_FALSE(FileExists(app + name + ".dll.loaded")) << name;
+  }
+  // The planted files are not the log's: they stay, and with them the folder.
+  EXPECT_TRUE(FileExists(app + "version.dll"));
+  EXPECT_FALSE(FileExists(app + "Uninst.exe"));
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ say() { printf 'demo: %s\n' "$*"; }
 arch=$(run_arch)
 build="$root/build/$arch"
 say "building the $arch programs"
-build_tree "$root" "$arch" Setup DemoApp DemoService UiDriver
+build_tree "$root" "$arch" Setup Uninst DemoApp DemoService UiDriver
 
 # --- the package --------------------------------------------------------------------------
 demo="$root/build/demo"
@@ -33,7 +33,7 @@ for f in interface.ini Setup.inf license.txt tips.txt; do
 done
 iconv -f UTF-8 -t CP936 "$src/files/demo.cfg" >"$pkg/files/demo.cfg"
 cp "$src/files/TavrickShared.dat" "$build/bin/DemoApp.exe" "$build/bin/DemoService.exe" \
-   "$pkg/files/"
+   "$build/bin/Uninst.exe" "$pkg/files/"
 say "package laid out in ${pkg#"$root"/}"
 
 # --- Wine ---------------------------------------------------------------------------------
@@ -128,7 +128,36 @@ say "shortcuts:"
 say "edited text file demo.cfg:"
 iconv -f CP936 -t UTF-8 "$dest/demo.cfg" | sed 's/^/  /'
 
+say "registration in the list of installed programs:"
+run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TavrickDemo' |
+  iconv -f CP936 -t UTF-8 | tr -d '\r' | sed -n 's/^    /  /p'
+
 driver click "$caption" "完成(&F)"
 wait "$setup_pid" || true
 setup_pid=""
+
+# --- the uninstaller ----------------------------------------------------------------------
+# Started as the list of installed programs starts it: the UninstallString, from the install
+# folder. It asks once, works with its status window, and ends with a summary.
+say "uninstalling with the installed Uninst.exe:"
+run 'C:\Tavrick\演示程序\Uninst.exe' &
+uninst_pid=$!
+driver wait "确认" 30000 >/dev/null
+shot 5-uninstall-confirm "确认"
+driver answer "确认" yes | sed 's/^/  /'
+driver wait "信息" 60000 >/dev/null
+shot 6-uninstall-summary "信息"
+driver answer "信息" ok | sed 's/^/  /'
+wait "$uninst_pid" || true
+driver wait-gone "Tavrick 卸载程序" 20000 || true
+if [ -d "$drive_c/Tavrick" ]; then
+  say "left in C:\Tavrick after the uninstall:"
+  (cd "$drive_c" && find "Tavrick" | sort | sed 's/^/  C:\\/; s|/|\\|g')
+else
+  say "C:\Tavrick is gone after the uninstall"
+fi
+say "registry HKEY_CURRENT_USER\Software\Tavrick after the uninstall:"
+run reg query 'HKCU\Software\Tavrick' /s 2>/dev/null | iconv -f CP936 -t UTF-8 | tr -d '\r' | sed 's/^/  /' || true
+say "service after the uninstall:"
+run sc query TavrickDemoService 2>/dev/null | tr -d '\r' | grep -E 'SERVICE_NAME|STATE|FAILED' | sed 's/^ */  /' || true
 say "done; screenshots in ${demo#"$root"/}/shots"

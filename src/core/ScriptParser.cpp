@@ -35,7 +35,8 @@ void ReplaceIn(std::string& text, const char* what, const std::string& with) {
   if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
 }
 
-// Every two consecutive backslashes become one, scanning from the left without overlap.
+}  // namespace
+
 std::string FoldBackslashes(const std::string& text) {
   if (text.find("\\\\") == std::string::npos) return text;
   std::string out;
@@ -53,6 +54,8 @@ std::string FoldBackslashes(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 // Type of an AddRegValue operand: a prefix counts only where its first occurrence starts
 // right behind the operand's first "=" (at the start when there is no "=").

@@ -95,6 +95,10 @@ public:
   std::string FTextFileName; // file of the text-file commands, not folded
 };
 
+// Every two consecutive backslashes become one, scanning from the left without overlap (at
+// character boundaries): how the parser folds its operands and the uninstaller the keys.
+std::string FoldBackslashes(const std::string& text);
+
 // The lines of Uninst.log for the entries in the order of creation: the newest entry first,
 // so that undoing them runs in the reverse order of the installation. Saved, every line ends
 // with CR LF (TStringList::Text).

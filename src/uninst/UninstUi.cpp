@@ -1,0 +1,107 @@
+#include "UninstUi.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "InstCodes.h"
+#include "Screen.h"
+#include "frmStatus.h"
+
+void TUninstWindowUi::StatusText(const std::string& text) {
+  if (FormStatus == nullptr) return;
+  FormStatus->SetStatus(text);
+  if (!FormStatus->Visible()) FormStatus->Show();
+}
+
+void TUninstWindowUi::StatusShow() {
+  if (FormStatus != nullptr) FormStatus->Show();
+}
+
+void TUninstWindowUi::StatusHide() {
+  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+}
+
+bool TUninstWindowUi::Ask(TQuestionKind kind, const std::string& text) {
+  return MessageDlg(text, kind == qkWarning ? mtWarning : mtConfirmation, mbYesNo) == mrYes;
+}
+
+void TUninstWindowUi::Beep() { MessageBeep(0); }
+
+void TUninstWindowUi::Busy(bool busy) { SetScreenCursor(busy ? crHourGlass : crDefault); }
+
+void TUninstWindowUi::Inform(const std::string& text, bool error) {
+  if (error) {
+    ShowErrorMessage(text);
+  } else {
+    MessageDlg(text, mtInformation, mbOK);
+  }
+}
+
+namespace {
+
+// The arguments after the program's name: each either in double quotes or up to a blank.
+std::vector<std::string> Arguments(const char* commandLine) {
+  std::vector<std::string> args;
+  const std::string text = commandLine != nullptr ? commandLine : "";
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    std::string arg;
+    if (text[i] == '"') {
+      const size_t close = text.find('"', i + 1);
+      arg = text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+      i = close == std::string::npos ? text.size() : close + 1;
+    } else {
+      size_t end = i;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+      arg = text.substr(i, end - i);
+      i = end;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+}  // namespace
+
+int RunUninstaller(const char* commandLine) {
+  try {
+    Application::Initialize();
+    const std::string exe = Application::ExeName();
+    std::vector<std::string> args = Arguments(commandLine);
+    if (!args.empty()) args.erase(args.begin());  // the program itself
+    const bool isCopy = args.size() == 2 && args[1] == "/copy";
+    if (args.size() > 1 && !isCopy) {
+      ShowErrorMessage("用法：Uninst.exe [安装目录]");
+      return 1;
+    }
+    const std::string folder =
+        args.empty() ? RemoveBackslash(ExtractFilePath(exe)) : RemoveBackslash(args[0]);
+    // A running program cannot delete itself: from inside the folder, a copy does the work.
+    if (!isCopy && PathInFolder(exe, folder) && StartTempCopy(exe, folder)) return 0;
+
+    TUninstWindowUi ui;
+    std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
+    status->SetCaption("Tavrick 卸载程序");
+    FormStatus = status.get();
+    TUninstaller uninstaller(ui);
+    if (isCopy) {
+      uninstaller.FSelfPath = AddBackslash(folder) + ExtractFileName(exe);
+      uninstaller.FTempCopy = exe;
+    } else if (PathInFolder(exe, folder)) {
+      // The copy could not be started: the program is deleted at the next restart.
+      uninstaller.FSelfPath = exe;
+    }
+    const TUninstResult result = uninstaller.Run(folder);
+    FormStatus = nullptr;
+    return result.Confirmed ? 0 : 1;
+  } catch (...) {
+    FormStatus = nullptr;
+    Application::HandleException();
+    return 2;
+  }
+}

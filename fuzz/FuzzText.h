@@ -49,3 +49,5 @@ void FuzzScriptLine(const uint8_t* data, size_t size);
 void FuzzHexValue(const uint8_t* data, size_t size);
 void FuzzInterfaceFile(const uint8_t* data, size_t size);
 void FuzzWholeScript(const uint8_t* data, size_t size);
+void FuzzUninstLog(const uint8_t* data, size_t size);
+void FuzzPackageCheck(const uint8_t* data, size_t size);

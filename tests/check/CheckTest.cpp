@@ -226,6 +226,7 @@ TEST(SetupCheck, TheTestPackageAndTheDemoPackageAreClean) {
   demo.Write("files/TavrickShared.dat", ReadAll(src + "files/TavrickShared.dat"));
   demo.Write("files/DemoApp.exe", "MZ");
   demo.Write("files/DemoService.exe", "MZ");
+  demo.Write("files/Uninst.exe", "MZ");
   const TCheckResult result = Check(demo);
   EXPECT_EQ(Describe(result.Diagnostics), "");
   EXPECT_EQ(result.AppDir, "C:\\Program Files\\Tavrick Demo\\");

@@ -33,6 +33,11 @@ TEST(FuzzFindings, EveryInputFoundRunsCleanly) {
       {"service block whose sixth line is CreateDir", FuzzWholeScript,
        "CreateService=Svc\nDisplayName=S\nDesiredAccess=SERVICE_ALL_ACCESS\nServiceType=16\n"
        "StartType=3\nErrorControl=1\nCreateDir=C:\\svc\n"},
+      // The check was wrong, not the log reader: a key path may end in a double-byte
+      // character whose second byte is 0x5C.
+      {"key path ending in a character with a 0x5C second byte", FuzzUninstLog,
+       "CreateRegKey=HKEY_LOCAL_MACHINE\\Software\\\x9c\\\r\n"
+       "AddRegValue=(Software\\\x9c\\)Name\r\n"},
   };
   for (const TFinding& f : findings) {
     SCOPED_TRACE(f.what);

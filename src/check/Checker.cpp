@@ -381,6 +381,18 @@ void TScriptModel::Walk(const TScriptText& lines) {
     const int lineNo = index + 1;
     ParseScriptLine(line);
     const bool runs = CommandRuns(FCmdKind, FPlatform, FOptions.PlatformId);
+    // Only registry and text-file commands obey the condition; a service is the NT
+    // family's anyway, so only a 9x condition contradicts it.
+    const bool ignoresCondition =
+        FCmdKind == ckSourceDir || FCmdKind == ckCreateDir || FCmdKind == ckCreateFile ||
+        FCmdKind == ckIncUsageCount || (FCmdKind == ckCreateService && FPlatform == 1);
+    if (FPlatform != 0 && ignoresCondition) {
+      Report(lineNo, column, "platform-ignored",
+             line.substr(0, line.find('=')) +
+                 " does not obey the Platform condition " + PlatformTag(FPlatform) +
+                 (FCmdKind == ckCreateService ? ": services are created on the NT family only"
+                                              : ": it runs on every platform"));
+    }
 
     switch (FCmdKind) {
       case ckNone:

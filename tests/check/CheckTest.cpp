@@ -158,6 +158,7 @@ TEST(SetupCheck, EachFaultGivesExactlyItsDiagnostic) {
       {"service-constant", fScript, 12, "SERVICE_DEMAND_START", "SERVICE_DEMAND_START "},
       // Platforms.
       {"platform-tag", fScript, 1, "SourceDir", "Platform=<windows98>\r\nSourceDir"},
+      {"platform-ignored", fScript, 5, "CreateRegKey", "Platform=<Windows2000>\r\nCreateFile=(ApplicationDir)bin\\app.exe\r\nPlatform=\r\nCreateRegKey"},
       {"platform-mismatch", fScript, 7, "",
        Replace(Replace(kScript, "CreateRegKey", "Platform=<Windows98>\r\nCreateRegKey"),
                "AddRegValue=Path=(AppDir)\r\n",

@@ -114,9 +114,8 @@ public:
   std::string Line(int32_t i) const {
     return FBytes.substr(FLines[static_cast<size_t>(i)].first, FLines[static_cast<size_t>(i)].second);
   }
-  // The line trimmed (every byte of 32 or lower removed at both ends), and the column at
-  // which its text starts.
-  // out keeps its buffer from line to line.
+  // The line trimmed (every byte of 32 or lower removed at both ends) into out, which keeps
+  // its buffer from line to line, and the column at which its text starts.
   void Trimmed(int32_t i, std::string& out, int& column) const {
     size_t first = FLines[static_cast<size_t>(i)].first;
     size_t last = first + FLines[static_cast<size_t>(i)].second;

@@ -1,8 +1,10 @@
 // Benchmark of the package checker: a package whose script has one million lines (and
-// smaller ones for the growth), checked as `setupcheck PACKAGE` checks it. Prints the median
-// time of several runs and the growth of the peak resident memory; not a test.
+// smaller ones for the growth), checked as `setupcheck PACKAGE` checks it, each size in a
+// process of its own. Prints the median time of several runs and the growth of the peak
+// resident memory; not a test.
 //   bench_check [RUNS]
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,27 +65,39 @@ int main(int argc, char** argv) {
   std::printf("| script | bytes | check, median of %d (ms) | range (ms) | peak memory growth (KiB) | bytes per line |\n", runs);
   std::printf("| ---: | ---: | ---: | ---: | ---: | ---: |\n");
   for (size_t lines : {1000u, 100000u, 1000000u}) {
-    const std::string script = Script(lines);
-    std::ofstream(dir / "Resource" / "Setup.inf", std::ios::binary | std::ios::trunc) << script;
-    std::vector<double> times;
-    const long before = PeakKiB();
-    size_t diagnostics = 0;
-    for (int r = 0; r < runs; ++r) {
-      const auto start = std::chrono::steady_clock::now();
-      TCheckOptions options;
-      options.WantPlan = false;  // as `setupcheck PACKAGE` runs it
-      options.WantLog = false;
-      const TCheckResult result = CheckPackage(TPackage(dir.string()), options);
-      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      diagnostics = result.Diagnostics.Items().size();
-      if (diagnostics && r == 0) std::printf("first: %s\n", FormatDiagnostic(result.Diagnostics.Items()[0]).c_str());
+    size_t scriptBytes = 0;
+    {
+      const std::string script = Script(lines);
+      scriptBytes = script.size();
+      std::ofstream(dir / "Resource" / "Setup.inf", std::ios::binary | std::ios::trunc) << script;
     }
-    const long growth = PeakKiB() - before;
-    std::sort(times.begin(), times.end());
-    std::printf("| %zu lines | %zu | %.0f | %.0f .. %.0f | %ld | %.0f |%s\n", lines, script.size(),
-                times[times.size() / 2], times.front(), times.back(), growth,
-                growth * 1024.0 / static_cast<double>(lines),
-                diagnostics ? " (with diagnostics!)" : "");
+    // Each size is checked in a process of its own, so that its peak memory is its own.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<double> times;
+      const long before = PeakKiB();
+      size_t diagnostics = 0;
+      for (int r = 0; r < runs; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        TCheckOptions options;
+        options.WantPlan = false;  // as `setupcheck PACKAGE` runs it
+        options.WantLog = false;
+        const TCheckResult result = CheckPackage(TPackage(dir.string()), options);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        diagnostics = result.Diagnostics.Items().size();
+      }
+      const long growth = PeakKiB() - before;
+      std::sort(times.begin(), times.end());
+      std::printf("| %zu lines | %zu | %.0f | %.0f .. %.0f | %ld | %.0f |%s\n", lines, scriptBytes,
+                  times[times.size() / 2], times.front(), times.back(), growth,
+                  growth * 1024.0 / static_cast<double>(lines),
+                  diagnostics ? " (with diagnostics!)" : "");
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
   }
   fs::remove_all(dir);
   return 0;

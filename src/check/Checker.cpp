@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -114,9 +115,8 @@ public:
   std::string Line(int32_t i) const {
     return FBytes.substr(FLines[static_cast<size_t>(i)].first, FLines[static_cast<size_t>(i)].second);
   }
-  // The line trimmed (every byte of 32 or lower removed at both ends), and the column at
-  // which its text starts.
-  // out keeps its buffer from line to line.
+  // The line trimmed (every byte of 32 or lower removed at both ends) into out, which keeps
+  // its buffer from line to line, and the column at which its text starts.
   void Trimmed(int32_t i, std::string& out, int& column) const {
     size_t first = FLines[static_cast<size_t>(i)].first;
     size_t last = first + FLines[static_cast<size_t>(i)].second;
@@ -143,6 +143,7 @@ public:
 
   std::set<std::string> InstalledFiles;  // lower-cased destinations of copies
   std::set<std::string> ServiceNames;    // services that CreateService lines name
+  bool PlatformDependent = false;        // a Platform tag or a service: the families differ
 
   void Walk(const TScriptText& lines);
 
@@ -171,7 +172,10 @@ private:
   int32_t FOpenCondition = 0;  // platform condition of the last OpenFile line
   bool FTextOpened = false;
   bool FTextModified = false;
-  int32_t FServiceLinesUntil = -1;  // lines up to here belong to a service block not run
+  // Lines up to here belong to a multi-line reader that this family does not run (a service
+  // block, a continued value passed over): the executor reads them as command lines, but
+  // they are meant for the other family, so their names are not reported.
+  int32_t FQuietUntil = -1;
   std::unordered_set<std::string> FCreatedFolders;  // lower-cased, with a trailing backslash
   std::unordered_map<std::string, bool> FSourceFound;  // package-relative name: present
 };
@@ -381,12 +385,25 @@ void TScriptModel::Walk(const TScriptText& lines) {
     const int lineNo = index + 1;
     ParseScriptLine(line);
     const bool runs = CommandRuns(FCmdKind, FPlatform, FOptions.PlatformId);
+    // Only registry and text-file commands obey the condition; a service is the NT
+    // family's anyway, so only a 9x condition contradicts it.
+    const bool ignoresCondition =
+        FCmdKind == ckSourceDir || FCmdKind == ckCreateDir || FCmdKind == ckCreateFile ||
+        FCmdKind == ckIncUsageCount || (FCmdKind == ckCreateService && FPlatform == 1);
+    if (FPlatform != 0 && ignoresCondition) {
+      Report(lineNo, column, "platform-ignored",
+             line.substr(0, line.find('=')) +
+                 " does not obey the Platform condition " + PlatformTag(FPlatform) +
+                 (FCmdKind == ckCreateService ? ": services are created on the NT family only"
+                                              : ": it runs on every platform"));
+    }
 
     switch (FCmdKind) {
       case ckNone:
-        if (index > FServiceLinesUntil) CheckUnknownName(lineNo, column);
+        if (index > FQuietUntil) CheckUnknownName(lineNo, column);
         break;
       case ckPlatform:
+        PlatformDependent = PlatformDependent || FPlatform != 0;
         if (FPlatform == 0 && !FCmdValue.empty()) {
           std::string hint;
           if (Lower(FCmdValue) == "<windows98>") hint = "; tags are case-sensitive: \"<Windows98>\"";
@@ -435,17 +452,30 @@ void TScriptModel::Walk(const TScriptText& lines) {
                  "this value is written under " + std::string(PlatformTag(FPlatform)) +
                      ", but its key is created only under " + PlatformTag(FKeyCondition));
         }
-        if (!runs) break;
+        if (!runs) {
+          if ((FValueType == rvBinary || FValueType == rvExpandHex) && EndsContinued(FCmdValue)) {
+            int32_t last = index;
+            while (last + 1 < lines.Count()) {
+              int unused = 0;
+              std::string next;
+              lines.Trimmed(++last, next, unused);
+              if (!EndsContinued(next)) break;
+            }
+            FQuietUntil = std::max(FQuietUntil, last);
+          }
+          break;
+        }
         AddValue(lines, index, lineNo, column);
         record.RegEntryPending = true;
         if (FOptions.WantLog) MakeUninstEntry(FCmdName, record.Entry);
         break;
       case ckCreateService:
+        PlatformDependent = true;
         ServiceNames.insert(FCmdValue);
         if (runs) {
           Service(lines, index, lineNo, column);
         } else {
-          FServiceLinesUntil = index + kServiceBlockLines;
+          FQuietUntil = std::max(FQuietUntil, index + kServiceBlockLines);
         }
         break;
       case ckOpenFile:
@@ -903,6 +933,41 @@ void CheckEncoding(const std::string& fileName, const std::string& bytes, bool p
   }
 }
 
+namespace {
+
+// The script walked again for the other platform family, whose registry and text-file
+// commands, services and multi-line readers differ: what only that walk finds is added,
+// marked with the family.
+void CheckOtherFamily(const TPackage& package, const TCheckOptions& options,
+                      TScriptModel& first, const TScriptText& lines, TCheckResult& result) {
+  TCheckOptions otherOptions = options;
+  otherOptions.PlatformId = options.PlatformId == 2 ? 1 : 2;
+  otherOptions.WantPlan = false;
+  otherOptions.WantLog = false;
+  TCheckResult other;
+  TScriptModel model(package, otherOptions, other);
+  model.FSetupDir = first.FSetupDir;
+  model.FWindowsDir = first.FWindowsDir;
+  model.FSystemDir = first.FSystemDir;
+  model.FAppDir = first.FAppDir;
+  model.FAppDirBare = first.FAppDirBare;
+  model.Walk(lines);
+
+  std::set<std::tuple<int, std::string, std::string>> known;
+  for (const TDiagnostic& d : result.Diagnostics.Items()) {
+    if (d.File == kScriptName) known.insert({d.Line, d.Check, d.Message});
+  }
+  const char* family = otherOptions.PlatformId == 1 ? "Windows 9x" : "NT";
+  for (const TDiagnostic& d : other.Diagnostics.Items()) {
+    if (known.count({d.Line, d.Check, d.Message})) continue;
+    result.Diagnostics.Add(d.File, d.Line, d.Column, d.Check,
+                           d.Message + " (on the " + family + " family)");
+  }
+  first.InstalledFiles.insert(model.InstalledFiles.begin(), model.InstalledFiles.end());
+}
+
+}  // namespace
+
 TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options) {
   TCheckResult result;
   if (!package.HasResourceFolder()) {
@@ -955,7 +1020,11 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
     // A UTF-16 script has no line that Setup.exe can read: it is not walked, and what the
     // other checks would say of its missing files and services would only repeat that.
     scriptUsable = scriptBytes.compare(0, 2, "\xFF\xFE") != 0 && scriptBytes.compare(0, 2, "\xFE\xFF") != 0;
-    if (scriptUsable) script.Walk(TScriptText(std::move(scriptBytes)));
+    if (scriptUsable) {
+      const TScriptText lines(std::move(scriptBytes));
+      script.Walk(lines);
+      if (script.PlatformDependent) CheckOtherFamily(package, options, script, lines, result);
+    }
   }
 
   for (const std::string& entry : ReadKeyFamily(ini.Profile(), "Step3", "StartService").Lines)

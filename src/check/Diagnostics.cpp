@@ -29,6 +29,7 @@ const std::vector<TCheckInfo> kChecks = {
     {"service-path-keyword", TSeverity::Warning, "the sixth line of a CreateService block is named by a command keyword and gets that command's treatment"},
     {"service-constant", TSeverity::Warning, "a service setting that is neither a name of its group nor a number: it gives 0"},
     {"platform-tag", TSeverity::Warning, "a Platform line that is neither <Windows98> nor <Windows2000> (nor empty): it lifts the condition"},
+    {"platform-ignored", TSeverity::Warning, "a folder, copy or service command under a Platform condition, which it does not obey"},
     {"platform-mismatch", TSeverity::Warning, "a registry value or text-file edit under a platform on which its key or file is never opened"},
     // interface.ini.
     {"ini-unknown-section", TSeverity::Warning, "a section that is never read"},

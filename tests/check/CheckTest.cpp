@@ -158,6 +158,9 @@ TEST(SetupCheck, EachFaultGivesExactlyItsDiagnostic) {
       {"service-constant", fScript, 12, "SERVICE_DEMAND_START", "SERVICE_DEMAND_START "},
       // Platforms.
       {"platform-tag", fScript, 1, "SourceDir", "Platform=<windows98>\r\nSourceDir"},
+      {"platform-ignored", fScript, 5, "CreateRegKey", "Platform=<Windows2000>\r\nCreateFile=(ApplicationDir)bin\\app.exe\r\nPlatform=\r\nCreateRegKey"},
+      {"dword-not-hex", fScript, 7, "AddRegValue=Bytes",
+       "Platform=<Windows98>\r\nAddRegValue=N=dword:xyz\r\nPlatform=\r\nAddRegValue=Bytes"},
       {"platform-mismatch", fScript, 7, "",
        Replace(Replace(kScript, "CreateRegKey", "Platform=<Windows98>\r\nCreateRegKey"),
                "AddRegValue=Path=(AppDir)\r\n",
@@ -230,6 +233,23 @@ TEST(SetupCheck, TheTestPackageAndTheDemoPackageAreClean) {
   const TCheckResult result = Check(demo);
   EXPECT_EQ(Describe(result.Diagnostics), "");
   EXPECT_EQ(result.AppDir, "C:\\Program Files\\Tavrick Demo\\");
+}
+
+// Each family's lines are checked; the other family's multi-line readers are not taken for
+// commands.
+TEST(SetupCheck, PlatformSectionsAreCleanOnBothFamilies) {
+  TPackageDir dir;
+  TFiles files;
+  files.Script = Replace(files.Script, "AddRegValue=Bytes",
+                         "Platform=<Windows98>\r\nAddRegValue=Nine=hex:01,\\\r\n  02,03\r\n"
+                         "Platform=<Windows2000>\r\nAddRegValue=Nt=hex(2):41,00,\\\r\n  42,00\r\n"
+                         "Platform=\r\nAddRegValue=Bytes");
+  LayOut(dir, files);
+  for (int platform : {1, 2}) {
+    TCheckOptions options;
+    options.PlatformId = platform;
+    EXPECT_EQ(Describe(Check(dir, options).Diagnostics), "") << platform;
+  }
 }
 
 TEST(SetupCheck, SourcesAreFoundWithoutRegardToCase) {

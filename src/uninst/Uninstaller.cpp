@@ -229,8 +229,7 @@ bool StartTempCopy(const std::string& exePath, const std::string& folder) {
     RemoveDirectoryA(copyFolder.c_str());
     return false;
   }
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  THandle thread(info.hThread), process(info.hProcess);
   return true;
 }
 
@@ -401,9 +400,12 @@ void TUninstaller::DeleteRegKey(const TUninstStep& step, TUninstResult& result) 
       if (!first) return;
     } else {
       DWORD subkeys = 0, values = 0;
-      const LONG rc = RegQueryInfoKeyA(opened, nullptr, nullptr, nullptr, &subkeys, nullptr,
-                                       nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-      RegCloseKey(opened);
+      LONG rc;
+      {
+        TRegKeyHandle key(opened);
+        rc = RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                              &values, nullptr, nullptr, nullptr, nullptr);
+      }
       if (rc != ERROR_SUCCESS || subkeys != 0 || values != 0) {
         if (first) result.Notes.push_back(FormatMsg("注册表键 %s 中还有其他内容，已保留", name));
         return;

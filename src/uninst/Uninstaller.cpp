@@ -564,6 +564,8 @@ TUninstResult TUninstaller::Run(const std::string& folderText) {
     TStatusWork work(FUi);
     for (const TFolderService& service : services) StopAndDeleteService(service, result);
     for (const TUninstStep& step : steps) {
+      // The install folder itself goes last, after the log and the uninstaller in it.
+      if (step.Kind == ukFolder && SameFileName(step.Path, folder)) continue;
       try {
         RunStep(step, result);
       } catch (const Exception& error) {

@@ -155,7 +155,8 @@ TEST_F(Uninstall, FilesCountersKeysAndValuesInLogOrder) {
 
 TEST_F(Uninstall, EverythingOfTheLogGoneRemovesTheFolder) {
   File("app.exe");
-  WriteLog("CreateFile=" + app + "\\app.exe\r\n");
+  // A script may create the install folder itself: it is removed last, without a note.
+  WriteLog("CreateFile=" + app + "\\app.exe\r\nCreateDir=" + app + "\r\n");
   const TUninstResult result = uninstaller.Run(app + "\\");
   EXPECT_TRUE(result.Notes.empty());
   EXPECT_FALSE(DirectoryExists(app));

@@ -55,7 +55,7 @@ class Uninstall : public testing::Test {
 protected:
   Uninstall() : app(dir / "dest") {
     CreateDirectoryA(app.c_str(), nullptr);
-    uninstaller.FTimings = {0, 0};
+    uninstaller.FTimings.StopWait = 0;
   }
   ~Uninstall() override { ForgetPendingRenames(dir.Path()); }
 

@@ -74,28 +74,24 @@ int RunUninstaller(const char* commandLine) {
     const std::string exe = Application::ExeName();
     std::vector<std::string> args = Arguments(commandLine);
     if (!args.empty()) args.erase(args.begin());  // the program itself
-    const bool isCopy = args.size() == 2 && args[1] == "/copy";
-    if (args.size() > 1 && !isCopy) {
+    if (args.size() > 1) {
       ShowErrorMessage("用法：Uninst.exe [安装目录]");
       return 1;
     }
     const std::string folder =
         args.empty() ? RemoveBackslash(ExtractFilePath(exe)) : RemoveBackslash(args[0]);
-    // A running program cannot delete itself: from inside the folder, a copy does the work.
-    if (!isCopy && PathInFolder(exe, folder) && StartTempCopy(exe, folder)) return 0;
+
+    // Windows keeps the current folder from being removed: away from the install folder.
+    char temp[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length > 0 && length < sizeof temp) SetCurrentDirectoryA(temp);
 
     TUninstWindowUi ui;
     std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
     status->SetCaption("Tavrick 卸载程序");
     FormStatus = status.get();
     TUninstaller uninstaller(ui);
-    if (isCopy) {
-      uninstaller.FSelfPath = AddBackslash(folder) + ExtractFileName(exe);
-      uninstaller.FTempCopy = exe;
-    } else if (PathInFolder(exe, folder)) {
-      // The copy could not be started: the program is deleted at the next restart.
-      uninstaller.FSelfPath = exe;
-    }
+    if (PathInFolder(exe, folder)) uninstaller.FSelfPath = exe;
     const TUninstResult result = uninstaller.Run(folder);
     FormStatus = nullptr;
     return result.Confirmed ? 0 : 1;

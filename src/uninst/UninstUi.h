@@ -16,7 +16,6 @@ public:
 };
 
 // The program: the install folder from the command line (its only argument, else the
-// program's own folder); run from inside that folder it hands over to a copy of itself in
-// the temporary folder and ends. Returns the exit code: 0 when the uninstall ran, 1 when
-// nothing was changed, 2 after an error.
+// program's own folder). Returns the exit code: 0 when the uninstall ran, 1 when nothing was
+// changed, 2 after an error.
 int RunUninstaller(const char* commandLine);

@@ -206,31 +206,21 @@ bool DeleteAtRestart(const std::string& path, int platformId) {
   return WritePrivateProfileSectionA("rename", section.c_str(), ini.c_str()) != 0;
 }
 
-bool StartTempCopy(const std::string& exePath, const std::string& folder) {
+bool MoveAwayRunning(const std::string& path, int platformId) {
   char temp[MAX_PATH];
   const DWORD length = GetTempPathA(sizeof temp, temp);
   if (length == 0 || length >= sizeof temp) return false;
-  // A folder of its own keeps the program's name, which some settings are keyed on.
-  const std::string copyFolder =
-      WithBackslash(std::string(temp, length)) + "TavUninst" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(copyFolder.c_str(), nullptr);
-  const std::string copy = copyFolder + "\\" + ExtractFileName(exePath);
-  if (!CopyFileA(exePath.c_str(), copy.c_str(), FALSE)) {
-    RemoveDirectoryA(copyFolder.c_str());
+  // A folder of its own keeps the program's name.
+  const std::string folder = WithBackslash(std::string(temp, length)) + "TavUninst" +
+                             std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string moved = folder + "\\" + ExtractFileName(path);
+  if (!MoveFileA(path.c_str(), moved.c_str())) {
+    RemoveDirectoryA(folder.c_str());
     return false;
   }
-  std::string command = "\"" + copy + "\" \"" + RemoveBackslash(folder) + "\" /copy";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(copy.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      copyFolder.c_str(), &startup, &info)) {
-    DeleteFileA(copy.c_str());
-    RemoveDirectoryA(copyFolder.c_str());
-    return false;
-  }
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  DeleteAtRestart(moved, platformId);
+  DeleteAtRestart(folder, platformId);
   return true;
 }
 
@@ -316,16 +306,12 @@ bool TUninstaller::DeleteOrSchedule(const std::string& path, TUninstResult& resu
     SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   }
   if (DeleteFileA(path.c_str())) return true;
-  if (!FSelfPath.empty() && SameFileName(NormalizeUninstPath(path), NormalizeUninstPath(FSelfPath))) {
-    // The original uninstaller ends right after starting this copy: wait for it.
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < FTimings.SelfDeleteWait) {
-      Sleep(100);
-      if (DeleteFileA(path.c_str()) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return true;
-    }
-  }
   const DWORD error = GetLastError();
+  // The running uninstaller cannot be deleted, but it can be moved out of the folder.
+  if (!FSelfPath.empty() && SameFileName(NormalizeUninstPath(path), NormalizeUninstPath(FSelfPath)) &&
+      MoveAwayRunning(path, FPlatformId)) {
+    return true;
+  }
   if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
       error != ERROR_LOCK_VIOLATION) {
     return false;
@@ -401,9 +387,12 @@ void TUninstaller::DeleteRegKey(const TUninstStep& step, TUninstResult& result) 
       if (!first) return;
     } else {
       DWORD subkeys = 0, values = 0;
-      const LONG rc = RegQueryInfoKeyA(opened, nullptr, nullptr, nullptr, &subkeys, nullptr,
-                                       nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-      RegCloseKey(opened);
+      LONG rc;
+      {
+        TRegKeyHandle key(opened);
+        rc = RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                              &values, nullptr, nullptr, nullptr, nullptr);
+      }
       if (rc != ERROR_SUCCESS || subkeys != 0 || values != 0) {
         if (first) result.Notes.push_back(FormatMsg("注册表键 %s 中还有其他内容，已保留", name));
         return;
@@ -479,11 +468,6 @@ void TUninstaller::FinishFolder(const std::string& folder, TUninstResult& result
   const std::string bare = RemoveBackslash(folder);
   DeleteOrSchedule(WithBackslash(bare) + kLogName, result);
   if (!FSelfPath.empty()) DeleteOrSchedule(FSelfPath, result);
-  if (!FTempCopy.empty()) {
-    // This copy cannot delete itself while it runs: it goes with the next restart, quietly.
-    DeleteAtRestart(FTempCopy, FPlatformId);
-    DeleteAtRestart(RemoveBackslash(ExtractFilePath(FTempCopy)), FPlatformId);
-  }
   if (!DirectoryExists(bare)) return;
   if (FolderIsEmpty(bare)) {
     RemoveEmptyFolder(bare, &result);
@@ -562,6 +546,8 @@ TUninstResult TUninstaller::Run(const std::string& folderText) {
     TStatusWork work(FUi);
     for (const TFolderService& service : services) StopAndDeleteService(service, result);
     for (const TUninstStep& step : steps) {
+      // The install folder itself goes last, after the log and the uninstaller in it.
+      if (step.Kind == ukFolder && SameFileName(step.Path, folder)) continue;
       try {
         RunStep(step, result);
       } catch (const Exception& error) {

@@ -20,8 +20,7 @@ public:
 
 // The fixed waits, in milliseconds; only tests change them.
 struct TUninstTimings {
-  uint32_t StopWait = 2000;         // after a running service was asked to stop, as the stop list
-  uint32_t SelfDeleteWait = 10000;  // for the original uninstaller to exit before it is deleted
+  uint32_t StopWait = 2000;  // after a running service was asked to stop, as the stop list
 };
 
 // A service whose program lies in the install folder.
@@ -48,11 +47,10 @@ public:
   // programs run change nothing.
   TUninstResult Run(const std::string& folder);
 
-  // The uninstaller program to delete last ("" none): the original Uninst.exe when this runs
-  // as its copy in the temporary folder, which waits up to SelfDeleteWait for it to exit.
+  // The running uninstaller when it lies in the install folder ("" otherwise): deleted last,
+  // which for a running program means moved into the temporary folder and deleted there at
+  // the next restart (or, where it cannot be moved, deleted at the restart where it is).
   std::string FSelfPath;
-  // The running copy itself, scheduled for deletion at the next restart with its folder.
-  std::string FTempCopy;
   TUninstTimings FTimings;
   TProtectedFolders FProtected;
   int FPlatformId;
@@ -93,7 +91,7 @@ TProtectedFolders SystemProtectedFolders();
 // family, WININIT.INI's [rename] section on the 9x family. True when it was recorded.
 bool DeleteAtRestart(const std::string& path, int platformId);
 
-// Starts a copy of the running uninstaller from a folder of its own in the temporary folder,
-// with the install folder and "/copy" as arguments, so that the original can be deleted.
-// True when the copy runs; the caller then ends.
-bool StartTempCopy(const std::string& exePath, const std::string& folder);
+// Moves a running program (which cannot be deleted, but on the NT family can be moved) into a
+// folder of its own in the temporary folder, where it and the folder are deleted at the next
+// restart. True when it was moved.
+bool MoveAwayRunning(const std::string& path, int platformId);

@@ -6,9 +6,6 @@
 // installation, and what was there before with other content stays. Both platform families.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <map>
 
@@ -82,21 +79,6 @@ std::vector<std::string> ServiceNames() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The process that the given one started, 0 when there is none.
-DWORD ChildOf(DWORD parent) {
-  DWORD child = 0;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL ok = Process32First(snapshot, &entry); ok; ok = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) {
-      child = entry.th32ProcessID;
-    }
-  }
-  CloseHandle(snapshot);
-  return child;
 }
 
 // The differences between two snapshots, one line each.
@@ -234,20 +216,16 @@ protected:
   }
 
   // Starts the installed uninstaller as the list of installed programs would, answers its
-  // confirmation and summary, and returns their texts.
+  // confirmation and summary, and returns their texts. It moves itself out of the folder
+  // (into the temporary folder, deleted there at the next restart) before it ends.
   std::vector<std::string> Uninstall(const std::string& uninstName) {
-    TProgramRun original;
+    TProgramRun uninst;
     std::vector<std::string> texts;
-    EXPECT_TRUE(original.Start(app + uninstName, app));
-    // The original hands over to its copy in the temporary folder and ends.
-    EXPECT_TRUE(original.WaitExit());
-    const DWORD copy = ChildOf(original.Id());
-    EXPECT_NE(copy, 0u);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, copy);
-    texts.push_back(Answer(copy, IDYES));
-    texts.push_back(Answer(copy, IDOK));
-    EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
-    CloseHandle(process);
+    EXPECT_TRUE(uninst.Start(app + uninstName, app));
+    texts.push_back(Answer(uninst.Id(), IDYES));
+    texts.push_back(Answer(uninst.Id(), IDOK));
+    EXPECT_TRUE(uninst.WaitExit(30000));
+    uninstId = uninst.Id();
     return texts;
   }
 
@@ -256,6 +234,7 @@ protected:
   TTestServiceCleanup services;
   TSharedCounters counters;
   std::string app, regKey, registration, created;
+  DWORD uninstId = 0;  // the uninstaller's process, once it ran
 };
 
 TEST_F(UninstallE2E, InstalledThenUninstalledOnTheNtFamily) {
@@ -285,6 +264,12 @@ TEST_F(UninstallE2E, InstalledThenUninstalledOnTheNtFamily) {
   EXPECT_NE(texts[1].find("目录 " + dir / "keep 不为空，已保留"), std::string::npos) << texts[1];
   EXPECT_EQ(Differences(before, Snapshot()), "");
   EXPECT_FALSE(DirectoryExists(app));
+  // The running uninstaller went to the temporary folder, to be deleted at the restart.
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string moved = std::string(temp) + "TavUninst" + std::to_string(uninstId);
+  EXPECT_TRUE(DeletedAtRestart(moved + "\\Uninst.exe"));
+  EXPECT_TRUE(DeletedAtRestart(moved));
 }
 
 TEST_F(UninstallE2E, InstalledThenUninstalledOnTheWindows9xFamily) {

@@ -55,7 +55,7 @@ class Uninstall : public testing::Test {
 protected:
   Uninstall() : app(dir / "dest") {
     CreateDirectoryA(app.c_str(), nullptr);
-    uninstaller.FTimings = {0, 0};
+    uninstaller.FTimings.StopWait = 0;
   }
   ~Uninstall() override { ForgetPendingRenames(dir.Path()); }
 
@@ -155,7 +155,8 @@ TEST_F(Uninstall, FilesCountersKeysAndValuesInLogOrder) {
 
 TEST_F(Uninstall, EverythingOfTheLogGoneRemovesTheFolder) {
   File("app.exe");
-  WriteLog("CreateFile=" + app + "\\app.exe\r\n");
+  // A script may create the install folder itself: it is removed last, without a note.
+  WriteLog("CreateFile=" + app + "\\app.exe\r\nCreateDir=" + app + "\r\n");
   const TUninstResult result = uninstaller.Run(app + "\\");
   EXPECT_TRUE(result.Notes.empty());
   EXPECT_FALSE(DirectoryExists(app));
@@ -163,35 +164,47 @@ TEST_F(Uninstall, EverythingOfTheLogGoneRemovesTheFolder) {
   EXPECT_EQ(ui.Informed[0], "卸载完成。");
 }
 
+// On both families: Wine records the deletion through MoveFileEx for either.
 TEST_F(Uninstall, LockedFileWaitsForTheRestart) {
-  File("locked.dll");
-  File("free.txt");
-  WriteLog("CreateFile=" + app + "\\locked.dll\r\nCreateFile=" + app + "\\free.txt\r\n");
-  {
-    THandle lock(CreateFileA((app + "\\locked.dll").c_str(), GENERIC_READ, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(lock.Valid());
-    const TUninstResult result = uninstaller.Run(app);
-    EXPECT_EQ(result.Pending, std::vector<std::string>{app + "\\locked.dll"});
+  for (int family : {2, 1}) {
+    SCOPED_TRACE(family);
+    const std::string folder = dir / ("family" + std::to_string(family));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteBytes(folder + "\\locked.dll", "x");
+    WriteBytes(folder + "\\free.txt", "x");
+    WriteBytes(folder + "\\Uninst.log", "CreateFile=" + folder + "\\locked.dll\r\nCreateFile=" +
+                                           folder + "\\free.txt\r\n");
+    TTestUi answers;
+    TUninstaller run(answers);
+    run.FPlatformId = family;
+    {
+      THandle lock(CreateFileA((folder + "\\locked.dll").c_str(), GENERIC_READ, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(lock.Valid());
+      const TUninstResult result = run.Run(folder);
+      EXPECT_EQ(result.Pending, std::vector<std::string>{folder + "\\locked.dll"});
+    }
+    EXPECT_TRUE(DeletedAtRestart(folder + "\\locked.dll"));
+    EXPECT_FALSE(FileExists(folder + "\\free.txt"));
+    // The folder follows the file at the restart.
+    EXPECT_TRUE(DeletedAtRestart(folder));
+    // The summary names the file and offers the restart, declined here.
+    ASSERT_EQ(answers.Questions.size(), 2u);
+    EXPECT_NE(answers.Questions[1].find("以下文件正在使用，将在重新启动计算机后删除：\r\n    " +
+                                        folder + "\\locked.dll"),
+              std::string::npos);
+    EXPECT_NE(answers.Questions[1].find("必须重新启动计算机才能完成卸载，确定要重启吗?"),
+              std::string::npos);
+    EXPECT_TRUE(answers.Informed.empty());
   }
-  EXPECT_TRUE(DeletedAtRestart(app + "\\locked.dll"));
-  EXPECT_FALSE(FileExists(app + "\\free.txt"));
-  // The folder follows the file at the restart.
-  EXPECT_TRUE(DeletedAtRestart(app));
-  // The summary names the file and offers the restart, declined here.
-  ASSERT_EQ(ui.Questions.size(), 2u);
-  EXPECT_NE(ui.Questions[1].find("以下文件正在使用，将在重新启动计算机后删除：\r\n    " + app +
-                                  "\\locked.dll"),
-            std::string::npos);
-  EXPECT_NE(ui.Questions[1].find("必须重新启动计算机才能完成卸载，确定要重启吗?"), std::string::npos);
-  EXPECT_TRUE(ui.Informed.empty());
 }
 
-// Directory listing of a folder: names and sizes, to compare before and after.
-std::string Listing(const std::string& folder) {
+// The names and sizes of a folder's entries that match the pattern, to compare before and
+// after (only those the log names: other tests may add files to the Windows folder meanwhile).
+std::string Listing(const std::string& folder, const std::string& pattern) {
   std::string text;
   WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+  HANDLE find = FindFirstFileA((folder + pattern).c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return text;
   do {
     text += std::string(data.cFileName) + ":" + std::to_string(data.nFileSizeLow) + "\n";
@@ -206,7 +219,7 @@ TEST_F(Uninstall, TamperedLogNamingTheWindowsFolderDeletesNothingThere) {
   // An empty folder of its own inside the Windows folder would go only if named itself.
   const std::string empty = windows + "uninst-test-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(empty.c_str(), nullptr);
-  const std::string windowsBefore = Listing(windows), systemBefore = Listing(system);
+  const std::string windowsBefore = Listing(windows, "*.ini");
   const std::string drive = windows.substr(0, 3);
   const std::string lines[] = {
       "CreateDir=C:\\Windows",
@@ -228,22 +241,33 @@ TEST_F(Uninstall, TamperedLogNamingTheWindowsFolderDeletesNothingThere) {
   };
   std::string log;
   for (const std::string& line : lines) log += line + "\r\n";
-  WriteLog(log);
+  for (int family : {2, 1}) {
+    SCOPED_TRACE(family);
+    WriteLog(log);
+    TTestUi answers;
+    TUninstaller run(answers);
+    run.FPlatformId = family;
 
-  const TUninstResult result = uninstaller.Run(app);
+    const TUninstResult result = run.Run(app);
 
-  EXPECT_TRUE(result.Confirmed);
-  EXPECT_EQ(Listing(windows), windowsBefore);
-  EXPECT_EQ(Listing(system), systemBefore);
-  EXPECT_TRUE(DirectoryExists(empty));
-  RemoveDirectoryA(empty.c_str());
-  // Every line is reported as passed over.
-  ASSERT_EQ(result.Notes.size(), std::size(lines));
-  for (size_t i = 0; i < std::size(lines); ++i) {
-    EXPECT_EQ(result.Notes[i].compare(0, lines[i].size(), lines[i]), 0) << result.Notes[i];
+    EXPECT_TRUE(result.Confirmed);
+    EXPECT_EQ(Listing(windows, "*.ini"), windowsBefore);
+    EXPECT_NE(windowsBefore.find("win.ini:"), std::string::npos);
+    EXPECT_TRUE(DirectoryExists(system));
+    EXPECT_TRUE(DirectoryExists(empty));
+    // Every line is reported as passed over.
+    ASSERT_EQ(result.Notes.size(), std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+      EXPECT_EQ(result.Notes[i].compare(0, lines[i].size(), lines[i]), 0) << result.Notes[i];
+    }
+    EXPECT_EQ(result.Notes[0], "CreateDir=C:\\Windows：是受保护的系统目录，已跳过");
+    EXPECT_EQ(result.Notes[7], "CreateFile=" + windows + "*.ini：含有通配符或非法字符，已跳过");
+    // The emptied folder went with the log, and so did the test's folder above it, empty too.
+    EXPECT_FALSE(DirectoryExists(dir.Path()));
+    CreateDirectoryA(dir.Path().c_str(), nullptr);
+    CreateDirectoryA(app.c_str(), nullptr);
   }
-  EXPECT_EQ(result.Notes[0], "CreateDir=C:\\Windows：是受保护的系统目录，已跳过");
-  EXPECT_EQ(result.Notes[7], "CreateFile=" + windows + "*.ini：含有通配符或非法字符，已跳过");
+  RemoveDirectoryA(empty.c_str());
 }
 
 TEST_F(Uninstall, AnswersAndLogsThatChangeNothing) {

@@ -156,7 +156,8 @@ TEST_F(Install, WholeInstallationOnTheNtFamily) {
   EXPECT_EQ(ServiceState(created), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_EQ(ReadBytes(app + "app.exe"), ReadBytes(dir / "files\\app.exe"));
   EXPECT_EQ(ReadBytes(app + "cfg.ini"), "key=2\r\n");
-  EXPECT_TRUE(FileExists(app + "app.exe.ran"));
+  // The started program writes its marker on its own time, after Setup.exe has ended.
+  EXPECT_TRUE(ui::WaitFor([&] { return FileExists(app + "app.exe.ran"); }));
   EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, regKey, "Bytes").bytes, "\x01\x02\x03");
   EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, regKey, "Number").bytes, std::string("\x2a\0\0\0", 4));
   EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, regKey, "Path").bytes, std::string("%A\0", 3));
@@ -278,7 +279,8 @@ TEST_F(Install, SamePackageOnTheWindows9xFamily) {
   ASSERT_TRUE(Exited());
   EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_FALSE(ServiceExists(created));
-  EXPECT_TRUE(FileExists(app + "app.exe.ran"));
+  // The started program writes its marker on its own time, after Setup.exe has ended.
+  EXPECT_TRUE(ui::WaitFor([&] { return FileExists(app + "app.exe.ran"); }));
   const std::string log = ReadBytes(app + "Uninst.log");
   EXPECT_NE(log.find("CreateFile=" + app + "app.exe\r\n"), std::string::npos) << log;
 }

@@ -180,8 +180,8 @@ protected:
 TEST_F(Faults, ResourceFolderWithoutItsFiles) {
   const struct {
     const char* name;
-    bool ini, script;
-  } cases[] = {{"neither file", false, false}, {"Setup.inf alone", false, true}};
+    bool script;
+  } cases[] = {{"neither file", false}, {"Setup.inf alone", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA((dir / "Resource\\interface.ini").c_str());

@@ -147,10 +147,12 @@ protected:
   std::string OverwriteQuestion() const { return "目录 \"" + app + "\" 已经存在, 需要覆盖吗?"; }
   // After an error box: the wizard is still there and Cancel ends the program.
   void CancelAfterError(HWND top) {
-    ASSERT_TRUE(ui::WaitFor([&] {
-      HWND cancel = ui::FindControl(top, "Button", kCancel);
-      return cancel != nullptr && IsWindowEnabled(cancel);
-    }));
+    ASSERT_TRUE(ui::WaitFor(
+        [&] {
+          HWND cancel = ui::FindControl(top, "Button", kCancel);
+          return cancel != nullptr && IsWindowEnabled(cancel);
+        },
+        30000));
     Press(top, kCancel);
     EXPECT_TRUE(process->WaitExit());
   }

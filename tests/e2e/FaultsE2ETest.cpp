@@ -135,10 +135,18 @@ protected:
   // none comes within the time.
   std::string Answer(int button, int timeoutMs = 30000) {
     HWND box = nullptr;
-    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process->Id())); }, timeoutMs)) {
-      return "<no box>";
+    std::string text;
+    // A box is taken once its message can be read: on a busy machine it may be found while it
+    // is still being filled.
+    if (!ui::WaitFor(
+            [&] {
+              box = ui::FindMessageBox(process->Id());
+              text = box != nullptr ? ui::MessageBoxText(box) : "";
+              return !text.empty();
+            },
+            timeoutMs)) {
+      return box != nullptr ? "<box without a message: " + ui::Text(box) + ">" : "<no box>";
     }
-    const std::string text = ui::MessageBoxText(box);
     ui::AnswerMessageBox(box, button);
     // Gone before the next one is looked for.
     ui::WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });

@@ -135,10 +135,18 @@ protected:
   // none comes within the time.
   std::string Answer(int button, int timeoutMs = 30000) {
     HWND box = nullptr;
-    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process->Id())); }, timeoutMs)) {
-      return "<no box>";
+    std::string text;
+    // A box is taken once its message can be read: on a busy machine it may be found while it
+    // is still being filled.
+    if (!ui::WaitFor(
+            [&] {
+              box = ui::FindMessageBox(process->Id());
+              text = box != nullptr ? ui::MessageBoxText(box) : "";
+              return !text.empty();
+            },
+            timeoutMs)) {
+      return box != nullptr ? "<box without a message: " + ui::Text(box) + ">" : "<no box>";
     }
-    const std::string text = ui::MessageBoxText(box);
     ui::AnswerMessageBox(box, button);
     // Gone before the next one is looked for.
     ui::WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
@@ -147,10 +155,12 @@ protected:
   std::string OverwriteQuestion() const { return "目录 \"" + app + "\" 已经存在, 需要覆盖吗?"; }
   // After an error box: the wizard is still there and Cancel ends the program.
   void CancelAfterError(HWND top) {
-    ASSERT_TRUE(ui::WaitFor([&] {
-      HWND cancel = ui::FindControl(top, "Button", kCancel);
-      return cancel != nullptr && IsWindowEnabled(cancel);
-    }));
+    ASSERT_TRUE(ui::WaitFor(
+        [&] {
+          HWND cancel = ui::FindControl(top, "Button", kCancel);
+          return cancel != nullptr && IsWindowEnabled(cancel);
+        },
+        30000));
     Press(top, kCancel);
     EXPECT_TRUE(process->WaitExit());
   }
@@ -180,8 +190,8 @@ protected:
 TEST_F(Faults, ResourceFolderWithoutItsFiles) {
   const struct {
     const char* name;
-    bool ini, script;
-  } cases[] = {{"neither file", false, false}, {"Setup.inf alone", false, true}};
+    bool script;
+  } cases[] = {{"neither file", false}, {"Setup.inf alone", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA((dir / "Resource\\interface.ini").c_str());

@@ -59,11 +59,12 @@ for t in "${targets[@]}"; do
   "$exe" -max_total_time="$seconds" -print_final_stats=1 -dict="$root/fuzz/setup.dict" \
          -artifact_prefix="$findings/" -timeout=20 -rss_limit_mb=2048 "${dirs[@]}" \
          >"$log" 2>&1 || status=$?
+  # The log may quote bytes of the inputs: it is read as text all the same (grep -a).
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  edges=$(grep -o 'Loaded 1 modules *([0-9]*' "$log" | grep -o '[0-9]*$' | head -1 || true)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
+  edges=$(grep -ao 'Loaded 1 modules *([0-9]*' "$log" | grep -o '[0-9]*$' | head -1 || true)
+  cov=$(grep -ao 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
+  ft=$(grep -ao 'ft: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
   units=$(find "$corpus" -type f | wc -l)
   new=$(( $(find "$findings" -type f | wc -l) - before ))
   if [ "$status" -ne 0 ] || [ "$new" -gt 0 ]; then

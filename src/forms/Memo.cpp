@@ -1,5 +1,7 @@
 #include "Memo.h"
 
+#include "CodePage.h"
+
 #include "TextFiles.h"
 
 #include "Edit.h"
@@ -17,17 +19,45 @@ TMemo::TMemo(HWND parent, const TFont& font, int left, int top, int width, int h
   SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);
 }
 
+namespace {
+
+// The edit control wraps a long line again at every change of its text, at a cost that grows
+// with the square of the line's length (a line of 64 KiB holds the wizard for half a minute,
+// one of a megabyte for many minutes). A line is therefore given a line break after at most
+// this many bytes: after its last blank within the final quarter, else at a character
+// boundary. Lines of ordinary text are far shorter and stay as they are.
+constexpr size_t kLongLine = 1024;
+
+}  // namespace
+
 void TMemo::SetText(const std::string& text) {
   std::string adjusted;
   adjusted.reserve(text.size() + text.size() / 16);
+  size_t lineStart = 0;
   for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       adjusted += "\r\n";
-    } else if (text[i] == '\n') {
-      adjusted += "\r\n";
-    } else {
-      adjusted += text[i];
+      lineStart = adjusted.size();
+      continue;
+    }
+    if (adjusted.size() - lineStart >= kLongLine) {
+      size_t blank = adjusted.size();
+      const size_t from = lineStart + kLongLine * 3 / 4;
+      while (blank > from && adjusted[blank - 1] != ' ') --blank;
+      if (blank > from) {
+        adjusted.insert(blank, "\r\n");
+        lineStart = blank + 2;
+      } else {
+        adjusted += "\r\n";
+        lineStart = adjusted.size();
+      }
+    }
+    adjusted += text[i];
+    // A double-byte character stays whole.
+    if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x40) {
+      adjusted += text[++i];
     }
   }
   if (!SetWindowTextA(handle_, adjusted.c_str())) {

@@ -285,6 +285,43 @@ TEST_F(Wizard, LicenseOfSeveralMegabytesIsShownWhole) {
   EXPECT_TRUE(shown == text) << "the memo holds the file byte for byte";
 }
 
+// Lines of a megabyte, one of words and one of double-byte characters without a blank: each
+// is shown in pieces of at most a kilobyte (the edit control would take many minutes to wrap
+// them whole), broken after a blank where there is one and never inside a character.
+TEST_F(Wizard, LicenseWithLinesOfAMegabyteIsShownInPieces) {
+  const size_t mib = 1 << 20;
+  std::string words, hanzi;
+  while (words.size() < mib) words += "word ";
+  while (hanzi.size() < mib) hanzi += "许可";
+  const std::string text = words + "\r\n" + hanzi + "\r\nend";
+  WriteBytes(dir / "long.txt", text);
+  Ini("[Step1]\r\nLicenseFile=long.txt\r\n");
+  Open();
+  const std::string shown = form.MemoLicense->Text();
+
+  auto withoutBreaks = [](std::string t) {
+    for (size_t at; (at = t.find("\r\n")) != std::string::npos;) t.erase(at, 2);
+    return t;
+  };
+  EXPECT_TRUE(withoutBreaks(shown) == withoutBreaks(text)) << "nothing lost or added";
+  size_t pieces = 0, start = 0;
+  while (start < shown.size()) {
+    size_t end = shown.find("\r\n", start);
+    if (end == std::string::npos) end = shown.size();
+    const std::string piece = shown.substr(start, end - start);
+    ASSERT_LE(piece.size(), 1025u) << "piece " << pieces;
+    if (piece[0] == 'w' && end != shown.size() && piece.size() > 1000) {
+      EXPECT_EQ(piece.back(), ' ') << "piece " << pieces << " breaks after a blank";
+    }
+    if (static_cast<unsigned char>(piece[0]) >= 0x81) {
+      EXPECT_EQ(piece.size() % 2, 0u) << "piece " << pieces << " keeps its characters whole";
+    }
+    ++pieces;
+    start = end + 2;
+  }
+  EXPECT_GT(pieces, 2 * mib / 1025);
+}
+
 TEST_F(Wizard, DestinationPageFollowsTheInterfaceFile) {
   struct Case {
     const char* name;

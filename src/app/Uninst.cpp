@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "SystemDlls.h"
-#include "UninstUi.h"
+#include "UninstProgram.h"
 
 // As in Setup.exe: an exception that nothing catches ends the program without the library's
 // console handler and its name demangler.

@@ -31,9 +31,9 @@ std::vector<std::string> Components(const std::string& path) {
 // A root name of the five and a key path: "ROOT\path" split at its first backslash, the
 // path's doubled backslashes folded and its outer backslashes dropped. Fills the step or sets
 // its refusal.
-void ParseRegKey(const std::string& spec, TUninstStep& step) {
+void ParseRegKey(const std::string& rootAndPath, TUninstStep& step) {
   std::string root, path;
-  SplitAt(spec, root, path, "\\");
+  SplitAt(rootAndPath, root, path, "\\");
   bool known = false;
   for (const char* name : kRootNames) known = known || root == name;
   if (!known) {

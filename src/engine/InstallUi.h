@@ -1,5 +1,5 @@
-// How the install engine reports and asks. The engine knows no window: the wizard answers
-// with its status window and message boxes, tests and command-line tools without windows.
+// How the install engine and the uninstaller report and ask. They know no window: the
+// programs answer with the status window and message boxes (TWindowUi), tests without windows.
 #pragma once
 
 #include <string>
@@ -22,6 +22,8 @@ public:
   virtual void Beep() = 0;
   // Busy work begins (true) or has ended (false): the hourglass cursor and back.
   virtual void Busy(bool busy) = 0;
+  // A report that the user acknowledges with OK, shown as an error when error is true.
+  virtual void Inform(const std::string& text, bool error) = 0;
 };
 
 // Busy work that reports through the status: busy while it runs; when it ends, also through

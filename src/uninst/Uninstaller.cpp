@@ -224,7 +224,7 @@ bool MoveAwayRunning(const std::string& path, int platformId) {
   return true;
 }
 
-TUninstaller::TUninstaller(IUninstUi& ui)
+TUninstaller::TUninstaller(IInstallUi& ui)
     : FProtected(SystemProtectedFolders()), FPlatformId(GetPlatformId()), FUi(ui) {}
 
 std::vector<TFolderService> TUninstaller::ServicesInFolder(const std::string& folder) const {

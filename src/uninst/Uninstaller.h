@@ -1,7 +1,7 @@
 // TUninstaller: undoes an installation from its Uninst.log: stops and deletes the services
 // whose program lies in the install folder, then works through the log from its first line
 // (the newest step) to its last, and finally removes the log, the uninstaller and the install
-// folder. It knows no window: it reports and asks through the IUninstUi it is given.
+// folder. It knows no window: it reports and asks through the IInstallUi it is given.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,6 @@
 #include "InstallUi.h"
 #include "StringList.h"
 #include "UninstPlan.h"
-
-// The install engine's reports and questions, and a box with one OK button.
-class IUninstUi : public IInstallUi {
-public:
-  virtual void Inform(const std::string& text, bool error) = 0;
-};
 
 // The fixed waits, in milliseconds; only tests change them.
 struct TUninstTimings {
@@ -39,7 +33,7 @@ struct TUninstResult {
 class TUninstaller {
 public:
   // The protected folders are read from the system when the object is made.
-  explicit TUninstaller(IUninstUi& ui);
+  explicit TUninstaller(IInstallUi& ui);
 
   // The whole uninstall of folder (with or without a trailing backslash): reads its
   // Uninst.log, asks, works, shows the summary and offers a restart when files wait for one.
@@ -79,7 +73,7 @@ private:
   void ShowSummary(const TUninstResult& result);
   void Status(const std::string& text) { FUi.StatusText(text); }
 
-  IUninstUi& FUi;
+  IInstallUi& FUi;
 };
 
 // Reads the folders no step may name from the system: the Windows, system and Program Files

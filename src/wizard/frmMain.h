@@ -1,6 +1,6 @@
 // frmMain: TFormInstaller, the wizard's main form, which is at the same time the install
 // engine (TInstallEngine, src/engine) and answers the engine's reports and questions with
-// its status window and message boxes (TWizardUi).
+// its status window and message boxes (TWindowUi).
 //
 // The engine works without any window: a test constructs the class, sets the folder fields
 // and calls ParseScriptLine and the rest directly, then reads the fields. The window and its
@@ -18,7 +18,7 @@
 #include "Form.h"
 #include "InstallEngine.h"
 #include "StringList.h"
-#include "WizardUi.h"
+#include "WindowUi.h"
 
 class TRegistry;
 class TIniFile;
@@ -98,7 +98,7 @@ private:
   std::string FExeName;                   // as CreateForm was given it
   std::unique_ptr<TFont> FWelcomeFont;    // "黑体" for LabelWelcome
   std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at
-  TWizardUi FWizardUi;                    // the engine's reports and questions
+  TWindowUi FWizardUi;                    // the engine's reports and questions
 };
 
 // The whole program: the wizard form made the application's main form, shown, and the

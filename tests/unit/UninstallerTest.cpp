@@ -21,7 +21,7 @@ namespace {
 
 // Answers every question through Answer (yes by default, but no to the restart) and keeps
 // what it was asked and told.
-class TTestUi : public IUninstUi {
+class TTestUi : public IInstallUi {
 public:
   void StatusText(const std::string& text) override { Statuses.push_back(text); }
   void StatusShow() override {}

@@ -1,4 +1,4 @@
-#include "UninstUi.h"
+#include "UninstProgram.h"
 
 #include <windows.h>
 
@@ -7,38 +7,9 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "InstCodes.h"
-#include "Screen.h"
+#include "Uninstaller.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
-
-void TUninstWindowUi::StatusText(const std::string& text) {
-  if (FormStatus == nullptr) return;
-  FormStatus->SetStatus(text);
-  if (!FormStatus->Visible()) FormStatus->Show();
-}
-
-void TUninstWindowUi::StatusShow() {
-  if (FormStatus != nullptr) FormStatus->Show();
-}
-
-void TUninstWindowUi::StatusHide() {
-  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
-}
-
-bool TUninstWindowUi::Ask(TQuestionKind kind, const std::string& text) {
-  return MessageDlg(text, kind == qkWarning ? mtWarning : mtConfirmation, mbYesNo) == mrYes;
-}
-
-void TUninstWindowUi::Beep() { MessageBeep(0); }
-
-void TUninstWindowUi::Busy(bool busy) { SetScreenCursor(busy ? crHourGlass : crDefault); }
-
-void TUninstWindowUi::Inform(const std::string& text, bool error) {
-  if (error) {
-    ShowErrorMessage(text);
-  } else {
-    MessageDlg(text, mtInformation, mbOK);
-  }
-}
 
 namespace {
 
@@ -86,7 +57,7 @@ int RunUninstaller(const char* commandLine) {
     const DWORD length = GetTempPathA(sizeof temp, temp);
     if (length > 0 && length < sizeof temp) SetCurrentDirectoryA(temp);
 
-    TUninstWindowUi ui;
+    TWindowUi ui;
     std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
     status->SetCaption("Tavrick 卸载程序");
     FormStatus = status.get();

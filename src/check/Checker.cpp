@@ -968,6 +968,21 @@ void CheckOtherFamily(const TPackage& package, const TCheckOptions& options,
 
 }  // namespace
 
+namespace {
+
+// One of the two files that could not be read: unreadable, or missing with what that means.
+void ReportUnread(const TPackage& package, const char* name, const char* missingCheck,
+                  const char* missingMeans, TCheckResult& result) {
+  if (package.FileExists(name)) {
+    result.Diagnostics.Add(name, 0, 0, "package-file", "the file cannot be read");
+  } else {
+    result.Diagnostics.Add(name, 0, 0, missingCheck,
+                           std::string("the file is missing: ") + missingMeans);
+  }
+}
+
+}  // namespace
+
 TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options) {
   TCheckResult result;
   if (!package.HasResourceFolder()) {
@@ -979,10 +994,7 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
   const bool hasIni = package.ReadFile(kInterfaceName, iniBytes);
   const bool hasScript = package.ReadFile(kScriptName, scriptBytes);
   if (!hasIni) {
-    if (package.FileExists(kInterfaceName))
-      result.Diagnostics.Add(kInterfaceName, 0, 0, "package-file", "the file cannot be read");
-    else
-      result.Diagnostics.Add(kInterfaceName, 0, 0, "no-interface", "the file is missing: every value reads as empty");
+    ReportUnread(package, kInterfaceName, "no-interface", "every value reads as empty", result);
   } else {
     CheckEncoding(kInterfaceName, iniBytes, true, result.Diagnostics);
   }
@@ -1011,10 +1023,7 @@ TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options)
 
   bool scriptUsable = true;
   if (!hasScript) {
-    if (package.FileExists(kScriptName))
-      result.Diagnostics.Add(kScriptName, 0, 0, "package-file", "the file cannot be read");
-    else
-      result.Diagnostics.Add(kScriptName, 0, 0, "no-script", "the file is missing: the installation copies nothing");
+    ReportUnread(package, kScriptName, "no-script", "the installation copies nothing", result);
   } else {
     CheckEncoding(kScriptName, scriptBytes, false, result.Diagnostics);
     // A UTF-16 script has no line that Setup.exe can read: it is not walked, and what the

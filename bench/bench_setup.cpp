@@ -22,6 +22,12 @@
 //                             its desktop process a few seconds after a session's last
 //                             window closes, and the next program with a window would pay
 //                             for starting it again (Windows' desktop is always there)
+//   bench_setup uninstpkg DIR installs the package (RunScript without a window, Uninst.log
+//                             and its install record saved) into DIR\dest, then uninstalls
+//                             it with the uninstaller's work (no windows): prints
+//                             "ms=<elapsed>" of the uninstall and "left=<files> files"
+//   bench_setup uninstflat DIR N   N small files in one folder DIR\flat, with their log and
+//                             record, uninstalled the same way: "ms=" and "left=" likewise
 //   bench_setup clean DIR     removes the package, what was installed and the registry keys
 // The install modes refuse to run over an earlier installation (reset first, outside the
 // time measured) and print "ms=<elapsed>": the install alone, inside the process. bench/run.sh
@@ -36,6 +42,8 @@
 #include <vector>
 
 #include "Errors.h"
+#include "InstallRecordStore.h"
+#include "Uninstaller.h"
 #include "frmMain.h"
 #include "frmStatus.h"
 
@@ -257,6 +265,37 @@ double PeakWorkingSetKiB() {
   return counters.PeakWorkingSetSize / 1024.0;
 }
 
+// Answers the uninstaller's questions without windows: yes, but no to the restart.
+class TQuietUi : public IInstallUi {
+public:
+  void StatusText(const std::string&) override {}
+  void StatusShow() override {}
+  void StatusHide() override {}
+  bool Ask(TQuestionKind, const std::string& text) override {
+    return text.find("重启") == std::string::npos;
+  }
+  void Beep() override {}
+  void Busy(bool) override {}
+  void Inform(const std::string&, bool error) override {
+    if (error) std::fprintf(stderr, "bench_setup: the uninstaller refused\n");
+  }
+};
+
+// The uninstall of folder, timed inside the process; prints ms= and left=.
+int TimedUninstall(const std::string& folder) {
+  LARGE_INTEGER freq, start, end;
+  QueryPerformanceFrequency(&freq);
+  TQuietUi ui;
+  TUninstaller uninstaller(ui);
+  uninstaller.FTimings.StopWait = 0;
+  QueryPerformanceCounter(&start);
+  const TUninstResult result = uninstaller.Run(folder);
+  QueryPerformanceCounter(&end);
+  std::printf("ms=%.1f\nleft=%d files\n", 1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart,
+              CountFiles(folder));
+  return result.Confirmed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,6 +376,40 @@ int main(int argc, char** argv) {
     std::printf("peak_before_kib=%.0f\npeak_after_kib=%.0f\nms=%.1f\n", before, after,
                 1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart);
     return 0;
+  }
+
+  if (mode == "uninstflat") {
+    const int n = argc > 3 ? std::atoi(argv[3]) : 20000;
+    const std::string flat = root + "\\flat";
+    RemoveTree(flat);
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(flat.c_str(), nullptr);
+    std::string log;
+    for (int i = n - 1; i >= 0; --i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "\\f%06d.txt", i);
+      WriteBytes(flat + name, name);
+      log += "CreateFile=" + flat + name + "\r\n";
+    }
+    WriteBytes(flat + "\\Uninst.log", log);
+    TInstallRecord record;
+    record.LogDigest = DigestText(log);
+    record.LogSize = log.size();
+    SaveInstallRecord(LongFolderPath(flat), record);
+    return TimedUninstall(flat);
+  }
+  if (mode == "uninstpkg") {
+    if (Exists(dest)) RemoveTree(dest);
+    {
+      TFormInstaller installer;
+      installer.FSetupDir = root + "\\pkg\\";
+      installer.FAppDir = dest + "\\";
+      installer.FAppDirBare = dest;
+      CreateDirectoryA(dest.c_str(), nullptr);
+      installer.RunScript();
+      installer.SaveUninstLog();
+    }
+    return TimedUninstall(dest);
   }
 
   if (Exists(dest)) {

@@ -227,6 +227,20 @@ for r in $(seq "$runs"); do
   done
 done
 
+# --- Uninstall speed -----------------------------------------------------------------------
+# The uninstaller's work without windows, inside the process: the package installed above
+# (its Uninst.log and install record saved) and 20,000 files in one folder.
+declare -A uninst
+say "uninstall: $runs runs of the package and of a 20,000-file folder"
+for r in $(seq "$runs"); do
+  wine_run "$bin/bench_setup.exe" uninstpkg "$benchdir"
+  t_pkg=$(field ms); uninst[pkg]+="$t_pkg "; uninst[pkg-left]=$(field left)
+  wine_run "$bin/bench_setup.exe" uninstflat "$benchdir" 20000
+  uninst[flat]+="$(field ms) "; uninst[flat-left]=$(field left)
+  say "  run $r: package $t_pkg ms, 20,000 files $(field ms) ms"
+done
+reset none
+
 # --- Start-up ------------------------------------------------------------------------------
 declare -A startup
 start_names=(setup nsis)
@@ -354,6 +368,9 @@ row "*The status window inside the product*" "" "" ""
 timed_row "creating and showing it, first window of the process (ms)" "${status[window]}" ""
 timed_row "one ShowStatus (µs; the install makes about 8,000)" "${status[step]}" ""
 timed_row "one ShowStatus with an X resource file (µs)" "${status[step-x]}" ""
+row "**Uninstall** (inside the process, ms)" "" "" ""
+timed_row "the package: 2,001 files, 21 folders, 2,000 values (left: ${uninst[pkg-left]})" "${uninst[pkg]}" ""
+timed_row "20,000 files in one folder (left: ${uninst[flat-left]})" "${uninst[flat]}" ""
 row "**Start-up to first page painted** (ms)" "" "" "to Setup.exe"
 sw=$(med "${startup[setup-warm]}"); sc=$(med "${startup[setup-cold]}")
 timed_row "Setup.exe, warm server" "${startup[setup-warm]}" "1.00"

@@ -3,6 +3,8 @@
 // visible control whose class begins with CLASS, with nothing of it left to paint (neither
 // the window nor any visible control has an update region). Then ends the program.
 //   startup_probe CAPTION CLASS PROGRAM [ARGS...]
+// With STARTUP_PROBE_ANY_PROCESS set, the window may belong to a process that the program
+// started (a packed installer's Setup.exe); that process is ended first, then the program.
 // Prints
 //   launch_ms=<from just before CreateProcess to the painted page>
 //   found_ms=<from then to the first sight of the visible window, painted or not>
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -79,7 +82,7 @@ BOOL CALLBACK TopProc(HWND hwnd, LPARAM param) {
   auto* s = reinterpret_cast<Search*>(param);
   DWORD pid = 0;
   user.getWindowThreadProcessId(hwnd, &pid);
-  if (pid != s->pid || !user.isWindowVisible(hwnd)) return TRUE;
+  if ((s->pid != 0 && pid != s->pid) || !user.isWindowVisible(hwnd)) return TRUE;
   char caption[512] = "";
   user.getWindowTextA(hwnd, caption, sizeof caption);
   if (!StartsWith(caption, s->caption)) return TRUE;
@@ -88,10 +91,13 @@ BOOL CALLBACK TopProc(HWND hwnd, LPARAM param) {
 }
 
 // True when the page is found and painted; found tells whether the window is there.
+HWND gTop = nullptr;  // the page's window, once found
+
 bool PagePainted(DWORD pid, const char* caption, const char* cls, bool& found) {
   Search s{pid, caption, cls, nullptr, false, false};
   user.enumWindows(TopProc, reinterpret_cast<LPARAM>(&s));
   found = s.top != nullptr;
+  gTop = s.top;
   if (s.top == nullptr) return false;
   if (user.getUpdateRect(s.top, nullptr, FALSE)) return false;
   user.enumChildWindows(s.top, ChildProc, reinterpret_cast<LPARAM>(&s));
@@ -142,9 +148,10 @@ int main(int argc, char** argv) {
     status = 1;
   } else {
     double foundMs = -1;
+    const DWORD pid = std::getenv("STARTUP_PROBE_ANY_PROCESS") ? 0 : pi.dwProcessId;
     for (;;) {
       bool found = false;
-      const bool painted = PagePainted(pi.dwProcessId, argv[1], argv[2], found);
+      const bool painted = PagePainted(pid, argv[1], argv[2], found);
       QueryPerformanceCounter(&now);
       const double ms = 1000.0 * (now.QuadPart - start.QuadPart) / freq.QuadPart;
       if (found && foundMs < 0) foundMs = ms;
@@ -166,6 +173,17 @@ int main(int argc, char** argv) {
         break;
       }
     }
+  }
+  DWORD owner = 0;
+  if (gTop != nullptr) user.getWindowThreadProcessId(gTop, &owner);
+  if (owner != 0 && owner != pi.dwProcessId) {
+    if (HANDLE child = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, owner)) {
+      TerminateProcess(child, 0);
+      WaitForSingleObject(child, 10000);
+      CloseHandle(child);
+    }
+    // The program that started it cleans up after it.
+    WaitForSingleObject(pi.hProcess, 20000);
   }
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(pi.hProcess, 10000);

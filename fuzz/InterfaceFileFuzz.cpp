@@ -3,35 +3,26 @@
 // (the CheckKey entries split into root, key path and value name), against a stand-in registry.
 //
 // Input: the bytes of interface.ini.
+#include <iterator>
 #include <set>
 
 #include "FuzzText.h"
 #include "InterfaceKeys.h"
 #include "ProfileText.h"
+#include "ScriptSchema.h"
 #include "Text.h"
 
 namespace {
 
 constexpr size_t kValueLimit = 2047;
 
-const char* const kKeys[][2] = {
-    {"Info", "Caption"},           {"Info", "Welcome"},           {"Info", "Source"},
-    {"Step1", "License"},          {"Step1", "Agreement"},        {"Step1", "LicenseFile"},
-    {"Step2", "Tip"},              {"Step2", "TipsFile"},         {"Step2", "DirCaption"},
-    {"Step2", "SelectDirEnabled"}, {"Step2", "ProGroupShutCut"},  {"Step2", "ProGroupShutCutName"},
-    {"Step2", "ProGroupDir"},      {"Step2", "DesktopShutCut"},   {"Step2", "DesktopShutCutName"},
-    {"Step2", "DefaultDir"},       {"Finally", "Reboot"},         {"", ""},
-};
-
-const std::set<std::string> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                      "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                                      "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
+const std::set<std::string> kRoots(std::begin(kScriptRootNames), std::end(kScriptRootNames));
 
 // The proposed folder, as the wizard finds it, with a registry in which only values named
 // "InstallDir" exist, each holding its key path.
 std::string FindDefaultDir(const TProfile& ini) {
   for (int n = 1; n <= kKeyFamilySize; ++n) {
-    const std::string entry = ini.ReadString("Step2", NumberedKey("CheckKey", n), "");
+    const std::string entry = ReadFamilyMember(ini, IniKey::CheckKey, n);
     if (entry.empty()) break;
     const TCheckKeyParts parts = SplitCheckKey(entry);
     FUZZ_CHECK(FindText(parts.RootName, "\\") == std::string::npos);
@@ -39,11 +30,11 @@ std::string FindDefaultDir(const TProfile& ini) {
     if (kRoots.count(parts.RootName) == 0) continue;
     if (parts.ValueName == "InstallDir" && !parts.KeyPath.empty()) return parts.KeyPath;
   }
-  return ini.ReadString("Step2", "DefaultDir", "");
+  return ReadInterfaceKey(ini, IniKey::DefaultDir);
 }
 
-void CheckFamily(const TProfile& ini, const char* section, const char* key) {
-  const TStringList family = ReadKeyFamily(ini, section, key);
+void CheckFamily(const TProfile& ini, const TInterfaceFamily& key) {
+  const TStringList family = ReadKeyFamily(ini, key);
   FUZZ_CHECK(family.Count() <= static_cast<size_t>(kKeyFamilySize));
   for (const std::string& entry : family.Lines) FUZZ_CHECK(!entry.empty() && Trim(entry) == entry);
 }
@@ -54,13 +45,14 @@ void FuzzInterfaceFile(const uint8_t* data, size_t size) {
   const std::string bytes = InputText(data, size);
   const TProfileText ini(bytes);
 
-  for (const auto& key : kKeys) {
-    FUZZ_CHECK(ini.ReadString(key[0], key[1], "").size() <= kValueLimit);
+  for (const TInterfaceSchemaKey& key : kInterfaceKeys) {
+    if (key.Family) {
+      CheckFamily(ini, TInterfaceFamily{key.Section, key.Name});
+    } else {
+      FUZZ_CHECK(ini.ReadString(key.Section, key.Name, "").size() <= kValueLimit);
+    }
   }
-  CheckFamily(ini, "Prepare", "StopService");
-  CheckFamily(ini, "Step3", "StartService");
-  CheckFamily(ini, "Finally", "Execute");
-  CheckFamily(ini, "Step2", "CheckKey");
+  FUZZ_CHECK(ini.ReadString("", "", "").size() <= kValueLimit);
   (void)FindDefaultDir(ini);
 
   // Names taken from the file itself, so that the matching of odd names is reached too: the

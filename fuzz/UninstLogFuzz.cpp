@@ -1,8 +1,13 @@
-// The uninstaller's reading of Uninst.log and its safety rules.
+// The uninstaller's reading of Uninst.log and its install record, and its safety rules.
 //
-// Input: the bytes of Uninst.log. Every step that would touch a file or folder must pass the
-// rules that refuse protected places, and the path helpers must agree with one another.
+// Input: the bytes of Uninst.log, then, after a line "%%", the text of the install record.
+// Nothing is planned unless the record guards exactly these bytes; what is planned lies
+// within what both allow: every step that would touch a file or folder passes the rules that
+// refuse protected places, a value is read as the log's first reading or as the record names
+// it, and every recorded folder or key to remove passes the rules too. The record, written
+// again, reads back the same; the path helpers agree with one another.
 #include "FuzzText.h"
+#include "InstallRecord.h"
 #include "Text.h"
 #include "UninstPlan.h"
 
@@ -18,7 +23,62 @@ const TProtectedFolders& Protected() {
 }  // namespace
 
 void FuzzUninstLog(const uint8_t* data, size_t size) {
-  const TStringList log = InputLines(InputText(data, size));
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::string logBytes = input, recordText;
+  const size_t cut = input.find("\n%%\n");
+  if (cut != std::string::npos) {
+    logBytes = input.substr(0, cut);
+    recordText = input.substr(cut + 4);
+  }
+  TInstallRecord record;
+  if (ParseInstallRecord(recordText, record)) {
+    TInstallRecord again;
+    FUZZ_CHECK(ParseInstallRecord(FormatInstallRecord(record), again));
+    FUZZ_CHECK(FormatInstallRecord(again) == FormatInstallRecord(record));
+  } else {
+    record = TInstallRecord();
+  }
+  // A record that guards other bytes plans nothing.
+  TInstallRecord other = record;
+  other.LogDigest = DigestText(logBytes + "\n");
+  other.LogSize = logBytes.size();
+  const TUninstPlan refused = PlanUninstall(logBytes, other, Protected());
+  FUZZ_CHECK(refused.Outcome == poMismatch && refused.Steps.empty());
+  // The record made for these bytes.
+  record.LogDigest = DigestText(logBytes);
+  record.LogSize = logBytes.size();
+  const TUninstPlan plan = PlanUninstall(logBytes, record, Protected());
+  FUZZ_CHECK(plan.Outcome == poReady || plan.Steps.empty());
+  FUZZ_CHECK((plan.Outcome == poDamaged) == !plan.Reason.empty());
+  for (const TUninstStep& step : plan.Steps) {
+    switch (step.Kind) {
+      case ukFile:
+      case ukUsageCount:
+      case ukFolder:
+        FUZZ_CHECK(PathRefusal(step.Path, Protected()).empty());
+        break;
+      case ukRegValue: {
+        const TUninstStep first = ParseUninstLine(step.Line, Protected());
+        const bool asLogged = first.KeyPath == step.KeyPath && first.ValueName == step.ValueName;
+        FUZZ_CHECK(asLogged || record.FindValue(step.RootName, step.KeyPath, step.ValueName) != nullptr);
+        FUZZ_CHECK("(" + step.RootName + "\\" == step.Line.substr(12, step.RootName.size() + 2));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (const std::string& folder : RecordedFoldersToRemove(record, Protected())) {
+    FUZZ_CHECK(PathRefusal(folder, Protected()).empty() && record.HasFolder(folder));
+    for (const std::string& guarded : Protected().Folders) FUZZ_CHECK(!PathInFolder(guarded, folder));
+  }
+  for (const std::string& key : RecordedKeysToRemove(record)) {
+    std::string root, path;
+    SplitAt(key, root, path, "\\");
+    FUZZ_CHECK(KeyRefusal(root, path).empty());
+  }
+
+  const TStringList log = InputLines(logBytes);
   const std::vector<TUninstStep> steps = ReadUninstSteps(log, Protected());
   FUZZ_CHECK(steps.size() <= log.Count());
   for (const TUninstStep& step : steps) {
@@ -48,8 +108,9 @@ void FuzzUninstLog(const uint8_t* data, size_t size) {
     }
   }
   // The service program's path is part of what it is read from.
-  const std::string text = InputText(data, size);
+  const std::string& text = logBytes;
   FUZZ_CHECK(ServiceProgramPath(text).size() <= text.size());
+  FUZZ_CHECK(ServiceProgramFile(text).size() <= text.size());
 }
 
 FUZZ_TARGET(FuzzUninstLog)

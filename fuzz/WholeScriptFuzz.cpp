@@ -1,210 +1,109 @@
-// A whole script walked as the executor walks it: every line parsed, the readers of continued
-// hex values and of service blocks moving the line index, the record step after each command,
-// and Uninst.log's lines at the end. The system is a recording stand-in that keeps what the
-// commands would have created and lets them fail where the real one would (an unknown registry
-// root, a text file never written, a service block cut short). The script is walked twice: on
-// the NT family, and on the 9x family where service blocks are ordinary lines.
+// A whole script walked by the core's walk, the one the executor runs: every line parsed, the
+// readers of continued hex values and of service blocks moving the line index, the record
+// step after each command, and Uninst.log's lines at the end. The system is a recording
+// stand-in that keeps what the commands would have created and lets them fail where the
+// executor does (an unknown registry root, a folder without a name, a value too long, a text
+// file never written, a service block cut short). The script is walked twice: on the NT
+// family, and on the 9x family where service blocks are ordinary lines.
 //
 // Input: the bytes of Setup.inf.
 #include <map>
-#include <set>
 #include <vector>
 
 #include "Exception.h"
 #include "FuzzText.h"
 #include "ScriptParser.h"
+#include "ScriptSchema.h"
+#include "ScriptWalk.h"
 #include "Text.h"
 
 namespace {
 
-constexpr int32_t kServiceBlockLines = 11;
-
-const std::set<std::string> kRoots = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                      "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                                      "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
-
 // What the commands did to the stand-in system.
-struct TRecordingSystem {
-  std::vector<std::string> Calls;
-  std::map<std::string, TStringList> TextFiles;
+class TRecordingSystem : public IScriptSystem {
+public:
+  explicit TRecordingSystem(const TScriptLines& lines) : FLines(lines) {}
 
-  void Call(const std::string& what) { Calls.push_back(what); }
-  void LoadText(const std::string& name, TStringList& text) {
-    auto it = TextFiles.find(name);
-    if (it == TextFiles.end()) throw EFOpenError("Cannot open file \"" + name + "\".");
+  void SeeCommand(int32_t index, const std::string&, int, bool) override {
+    // The readers of continued values and of service blocks move the index forward only.
+    FUZZ_CHECK(index > FLastIndex);
+    FUZZ_CHECK(static_cast<size_t>(index) < FLines.Count());
+    FLastIndex = index;
+  }
+  void SetSourceFolder(const std::string& folder) override { Call("source " + folder); }
+  void CreateFolder(const std::string& folder) override {
+    if (folder.empty()) throw Exception("cannot create the folder");
+    Call("dir " + folder);
+  }
+  void CopyFileIn(const std::string& source, const std::string& dest, bool counter) override {
+    Call((counter ? "count " : "copy ") + source + " " + dest);
+  }
+  void CreateKey(const std::string& rootName, const std::string& path,
+                 const std::string& line) override {
+    if (!IsScriptRootName(rootName)) throw Exception("cannot create the key " + line);
+    Call("key " + rootName + "\\" + path);
+  }
+  void WriteValue(const TScriptValue& value) override {
+    if (value.TooLong) throw Exception("cannot set the value " + value.Name);
+    FUZZ_CHECK(value.Count <= TScriptParser::kHexBufferSize);
+    FUZZ_CHECK(value.Count == 0 || value.Bytes != nullptr);
+    Call("value " + value.Name + " " + std::to_string(value.Count) + " bytes " + value.Text);
+  }
+  void LoadText(const std::string& fileName, TStringList& text) override {
+    auto it = TextFiles.find(fileName);
+    if (it == TextFiles.end()) throw EFOpenError("Cannot open file \"" + fileName + "\".");
     text = it->second;
   }
-};
-
-class TWalk : public TScriptParser {
-public:
-  TWalk(int32_t platformId) : FPlatformId(platformId) {
-    FSetupDir = "X:\\Setup\\";
-    FWindowsDir = "C:\\windows\\";
-    FSystemDir = "C:\\windows\\system32\\";
-    FAppDir = "C:\\App\\";
-    FAppDirBare = "C:\\App";
+  void SaveText(const std::string& fileName, const TStringList& text) override {
+    TextFiles[fileName] = text;
   }
-
-  // The executor's loop; returns false when a command failed and ended the run.
-  bool Run(const TStringList& lines) {
-    TStringList text;
-    bool textModified = false, regEntryPending = false;
-    std::string entry;
-    const int32_t count = static_cast<int32_t>(lines.Count());
-    int32_t index = -1;
-    try {
-      while (++index < count) {
-        const std::string line = Trim(lines[static_cast<size_t>(index)]);
-        if (line.empty() || line[0] == ';') continue;
-        ParseScriptLine(line);
-        const int32_t before = index;
-        const bool platformMatches = FPlatform == 0 || FPlatform == FPlatformId;
-        switch (FCmdKind) {
-          case ckNone:
-          case ckPlatform:
-            break;
-          case ckSourceDir:
-            FSourceDir = FCmdValue;
-            break;
-          case ckCreateDir:
-            if (FCmdValue.empty()) throw Exception("cannot create the folder");
-            FSystem.Call("dir " + FCmdValue);
-            MakeUninstEntry(FCmdValue, entry);
-            break;
-          case ckCreateFile:
-          case ckIncUsageCount:
-            FSystem.Call("copy " + FSourceDir + FCmdName + " " + FCmdValue);
-            MakeUninstEntry(FCmdValue, entry);
-            break;
-          case ckCreateRegKey:
-            if (!platformMatches) break;
-            if (kRoots.count(FCmdName) == 0) throw Exception("cannot create the key " + line);
-            FSystem.Call("key " + FCmdName + "\\" + FCmdValue);
-            regEntryPending = true;
-            MakeUninstEntry(FCmdValue, entry);
-            break;
-          case ckAddRegValue:
-            if (!platformMatches) break;
-            AddRegValue(lines, index);
-            regEntryPending = true;
-            MakeUninstEntry(FCmdName, entry);
-            break;
-          case ckCreateService:
-            if (FPlatformId == 2) CreateService(lines, index);
-            break;
-          case ckOpenFile:
-            if (!platformMatches) break;
-            FSystem.LoadText(FTextFileName, text);
-            break;
-          case ckFileAppend:
-            if (!platformMatches) break;
-            text.Add(FCmdValue);
-            textModified = true;
-            break;
-          case ckCheckAppend: {
-            if (!platformMatches) break;
-            // The matching line nearest the end is replaced; without one the line is added.
-            auto found = text.Lines.rend();
-            if (!FCmdName.empty()) {
-              for (auto it = text.Lines.rbegin(); it != text.Lines.rend(); ++it) {
-                if (FindText(*it, FCmdName) != std::string::npos) {
-                  found = it;
-                  break;
-                }
-              }
-            }
-            if (found != text.Lines.rend()) {
-              *found = FCmdValue;
-            } else {
-              text.Add(FCmdValue);
-            }
-            textModified = true;
-            break;
-          }
-          case ckSaveCloseFile:
-            if (!platformMatches) break;
-            if (textModified) FSystem.TextFiles[FTextFileName] = text;
-            text.Clear();
-            break;
-        }
-        // The readers of continued values and of service blocks move the index forward only;
-        // a service block may end beyond the script (its last five lines are never read).
-        FUZZ_CHECK(index >= before);
-
-        const bool record = FCmdKind == ckCreateDir || FCmdKind == ckCreateFile ||
-                            FCmdKind == ckIncUsageCount ||
-                            ((FCmdKind == ckCreateRegKey || FCmdKind == ckAddRegValue) &&
-                             regEntryPending);
-        if (record) {
-          regEntryPending = false;
-          FUninst.Add(entry);
-        }
-      }
-    } catch (const Exception&) {
-      return false;
+  void SetService(const TServiceBlock& block) override {
+    // A block cut off by the script's end fails before anything is created.
+    if (!block.Complete) {
+      FUZZ_CHECK(block.FirstMissing == static_cast<int64_t>(FLines.Count()));
+      throw Exception("List index out of bounds");
     }
-    return true;
+    Call("service " + block.Name + " " + block.Program);
   }
+  void Record(const std::string& entry) override { Uninst.Add(entry); }
 
-  TRecordingSystem FSystem;
-  TStringList FUninst;
+  std::vector<std::string> Calls;
+  std::map<std::string, TStringList> TextFiles;
+  TStringList Uninst;
 
 private:
-  void AddRegValue(const TStringList& lines, int32_t& index) {
-    switch (FValueType) {
-      case rvBinary:
-      case rvExpandHex: {
-        THexBuffer buffer{};
-        try {
-          const size_t n = ReadHexValue(lines, index, buffer);
-          FUZZ_CHECK(n <= kHexBufferSize);
-          FSystem.Call("value " + FCmdName + " " + std::to_string(n) + " bytes");
-        } catch (const ERegistryException&) {
-          throw Exception("cannot set the value " + FCmdName);
-        }
-        break;
-      }
-      case rvDword:
-        FSystem.Call("value " + FCmdName + " " + std::to_string(HexToInt(FCmdValue)));
-        break;
-      default:
-        FSystem.Call("value " + FCmdName + " " + FCmdValue);
-        break;
-    }
-  }
-
-  // The block is read by position; a block cut off by the script's end fails before anything
-  // is created; lines 7 to 11 are never read. The sixth line goes through the parser, so it sets the kind the record step sees.
-  void CreateService(const TStringList& lines, int32_t& index) {
-    const std::string name = FCmdValue;
-    if (static_cast<int64_t>(index) + 6 >= static_cast<int64_t>(lines.Count()))
-      throw Exception("List index out of bounds");
-    ParseScriptLine(lines[static_cast<size_t>(index) + 6]);
-    FSystem.Call("service " + name + " " + FCmdValue);
-    index += kServiceBlockLines;
-  }
-
-  int32_t FPlatformId;
-  std::string FSourceDir;
+  void Call(const std::string& what) { Calls.push_back(what); }
+  const TScriptLines& FLines;
+  int32_t FLastIndex = -1;
 };
 
 }  // namespace
 
 void FuzzWholeScript(const uint8_t* data, size_t size) {
-  const TStringList lines = InputLines(InputText(data, size));
+  const TScriptLines lines(InputText(data, size));
   for (int32_t platformId : {2, 1}) {
-    TWalk walk(platformId);
-    walk.Run(lines);
+    TScriptParser parser;
+    parser.FSetupDir = "X:\\Setup\\";
+    parser.FWindowsDir = "C:\\windows\\";
+    parser.FSystemDir = "C:\\windows\\system32\\";
+    parser.FAppDir = "C:\\App\\";
+    parser.FAppDirBare = "C:\\App";
+    TRecordingSystem system(lines);
+    try {
+      WalkScript(parser, lines, platformId, system);
+    } catch (const Exception&) {
+      // A command failed and ended the run; what it recorded before stands.
+    }
     // Uninst.log reads back as the entries it was written from, newest first.
-    const TStringList log = UninstLogLines(walk.FUninst);
-    FUZZ_CHECK(log.Count() == walk.FUninst.Count());
+    const TStringList log = UninstLogLines(system.Uninst);
+    FUZZ_CHECK(log.Count() == system.Uninst.Count());
     TStringList reread;
     reread.SetText(log.Text());
     FUZZ_CHECK(reread.Lines == log.Lines);
     // An entry may be empty: a service block whose sixth line is a recording command makes
     // the record step repeat the entry it holds, which is empty before the first one.
-    for (size_t i = 0; i < log.Count(); ++i) FUZZ_CHECK(log[i] == walk.FUninst[log.Count() - 1 - i]);
+    for (size_t i = 0; i < log.Count(); ++i)
+      FUZZ_CHECK(log[i] == system.Uninst[log.Count() - 1 - i]);
   }
 }
 

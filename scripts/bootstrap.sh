@@ -38,6 +38,10 @@ PACKAGES=(
   file
   clang
   libclang-rt-dev
+  liblzma-dev
+  lzma-dev
+  osslsigncode
+  openssl
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -71,12 +75,16 @@ else
   step "packages installed"
 fi
 
-# File names with Chinese characters need a compiled zh_CN.UTF-8 locale for Wine.
-if locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  step "locale zh_CN.UTF-8 present"
-else
-  step "compiling locale zh_CN.UTF-8"
-  $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-fi
+# File names with Chinese characters need a compiled locale for Wine: zh_CN.UTF-8 (code page
+# 936) for the tests, and the locales of the systems the end-to-end tests run on again:
+# English (1252), Traditional Chinese (950) and Japanese (932).
+for loc in zh_CN en_US zh_TW ja_JP; do
+  if locale -a 2>/dev/null | grep -qi "^$loc\.utf-\?8\$"; then
+    step "locale $loc.UTF-8 present"
+  else
+    step "compiling locale $loc.UTF-8"
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
 
 step "done"

@@ -7,6 +7,12 @@
 # Without one it runs on a virtual display and our UI driver carries it through its pages
 # (license, destination, install, finish); a screenshot of each page goes to
 # build/demo/shots, and a summary of what was installed is printed.
+#
+# SETUP_DEMO_DPI=144 (or 120, 192, ...) runs the programs at that screen DPI, as on a screen
+# set to 150 % (the user's LogPixels setting), for the screenshots of a high-DPI screen.
+# SETUP_LOCALE sets the system locale the wizard runs on (zh_CN.UTF-8 unless set):
+# SETUP_LOCALE=en_US.UTF-8 ./scripts/demo.sh shows it on an English system (code page 1252),
+# zh_TW.UTF-8 on a Traditional Chinese one (950), ja_JP.UTF-8 on a Japanese one (932).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,7 +24,7 @@ say() { printf 'demo: %s\n' "$*"; }
 arch=$(run_arch)
 build="$root/build/$arch"
 say "building the $arch programs"
-build_tree "$root" "$arch" Setup Uninst DemoApp DemoService UiDriver
+build_tree "$root" "$arch" Setup Uninst DemoApp DemoService UiDriver setupstub
 
 # --- the package --------------------------------------------------------------------------
 demo="$root/build/demo"
@@ -36,10 +42,44 @@ cp "$src/files/TavrickShared.dat" "$build/bin/DemoApp.exe" "$build/bin/DemoServi
    "$build/bin/Uninst.exe" "$pkg/files/"
 say "package laid out in ${pkg#"$root"/}"
 
+# --- one file to ship -----------------------------------------------------------------------
+# The native packer checks the package, signs Setup.exe and Uninst.exe inside it and the
+# finished file with a throwaway certificate, and writes one file. The stub is this
+# machine's build ($arch); the shipped one is build/i686/bin/setupstub.exe.
+say "building setuppack"
+cmake -S "$root" -B "$root/build/host" >/dev/null
+cmake --build "$root/build/host" -j 2 --target setuppack >/dev/null
+setuppack="$root/build/host/src/pack/setuppack"
+packed="$demo/Tavrick-Demo-Setup.exe"
+certs="$demo/certificate"
+rm -rf "$certs" && mkdir -p "$certs"
+openssl req -x509 -newkey rsa:2048 -sha256 -days 30 -subj "/CN=Tavrick Demo Publisher" \
+  -keyout "$certs/key.pem" -out "$certs/cert.pem" -passout pass:demo-only 2>/dev/null
+printf 'demo-only' >"$certs/password"
+"$setuppack" --stub "$build/bin/setupstub.exe" "$pkg" -o "$packed" \
+  --sign-cert "$certs/cert.pem" --sign-key "$certs/key.pem" --sign-pass-file "$certs/password" |
+  sed 's/^/  /'
+osslsigncode verify -CAfile "$certs/cert.pem" -in "$packed" 2>&1 | grep -E '^(Signature verification|Succeeded|Failed)' | sed 's/^/  /'
+say "what the packed file holds:"
+"$setuppack" --list "$packed" | sed 's/^/  /'
+
 # --- Wine ---------------------------------------------------------------------------------
 export SETUP_WINEPREFIX="$demo/wineprefix"
 run() { "$root/scripts/wine-run.sh" "$build" "$@"; }
 driver() { run "$build/bin/UiDriver.exe" "$@"; }
+# The values of a registry key (and its subkeys), from reg.exe's export: a UTF-16 file, so the
+# Chinese texts read right whatever the system locale (its console output is in the locale's
+# code page).
+reg_values() {
+  local file="$SETUP_WINEPREFIX/drive_c/demo-export.reg"
+  rm -f "$file"
+  if ! run reg export "$1" 'C:\demo-export.reg' /y >/dev/null 2>&1 || [ ! -f "$file" ]; then
+    echo "  (no such key)"
+    return
+  fi
+  iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | grep -v '^Windows Registry\|^$' | sed 's/^/  /'
+  rm -f "$file"
+}
 
 xvfb_pid=""
 setup_pid=""
@@ -56,23 +96,30 @@ if display_reachable; then
   interactive=1
   say "using your display $DISPLAY"
 else
+  # Room for the wizard at twice its size.
+  [ -n "${SETUP_DEMO_DPI:-}" ] && export XVFB_SIZE=${XVFB_SIZE:-1600x1200}
   start_xvfb
   say "no display: using the virtual display $DISPLAY"
 fi
 
-# A fresh prefix each time, so every run starts from a machine without the package.
+# A fresh prefix each time, so every run starts from a machine without the package (and a
+# prefix made for another locale is never reused).
 "$root/scripts/wine-prefix.sh" "$build" stop
 rm -rf "$SETUP_WINEPREFIX"
 "$root/scripts/wine-prefix.sh" "$build" start
 # An earlier installation, as the package's CheckKey entry finds it: the destination page
 # proposes this folder instead of [Step2] DefaultDir.
 run reg add 'HKLM\Software\Tavrick\Demo' /v InstallDir /d 'C:\Tavrick\演示程序' /f >/dev/null
+if [ -n "${SETUP_DEMO_DPI:-}" ]; then
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$SETUP_DEMO_DPI" /f >/dev/null
+  say "screen DPI: $SETUP_DEMO_DPI"
+fi
 say "registry: HKLM\\Software\\Tavrick\\Demo InstallDir = C:\\Tavrick\\演示程序 (an earlier installation)"
 
 if [ "$interactive" = 1 ]; then
   say "starting the wizard; close it with Cancel when done"
   run "$pkg/Setup.exe"
-  say "the wizard has ended"
+  say "the wizard has ended; the packed installer is ${packed#"$root"/}"
   exit 0
 fi
 
@@ -86,7 +133,7 @@ shot() {
 
 run "$pkg/Setup.exe" &
 setup_pid=$!
-say "wizard: $(driver wait "$caption" 60000)"
+say "wizard on the system locale ${SETUP_LOCALE:-zh_CN.UTF-8}: $(driver wait "$caption" 60000)"
 
 say "page 1, the license page:"
 driver dump "$caption"
@@ -120,7 +167,7 @@ say "installed files:"
 say "Uninst.log (newest entry first):"
 iconv -f CP936 -t UTF-8 "$dest/Uninst.log" | sed 's/^/  /'
 say "registry HKEY_CURRENT_USER\Software\Tavrick\Demo:"
-run reg query 'HKCU\Software\Tavrick\Demo' | iconv -f CP936 -t UTF-8 | tr -d '\r' | sed -n 's/^    /  /p'
+reg_values 'HKCU\Software\Tavrick\Demo'
 say "service:"
 run sc query TavrickDemoService | tr -d '\r' | grep -E 'SERVICE_NAME|STATE' | sed 's/^ */  /'
 say "shortcuts:"
@@ -129,8 +176,7 @@ say "edited text file demo.cfg:"
 iconv -f CP936 -t UTF-8 "$dest/demo.cfg" | sed 's/^/  /'
 
 say "registration in the list of installed programs:"
-run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TavrickDemo' |
-  iconv -f CP936 -t UTF-8 | tr -d '\r' | sed -n 's/^    /  /p'
+reg_values 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TavrickDemo'
 
 driver click "$caption" "完成(&F)"
 wait "$setup_pid" || true
@@ -157,7 +203,39 @@ else
   say "C:\Tavrick is gone after the uninstall"
 fi
 say "registry HKEY_CURRENT_USER\Software\Tavrick after the uninstall:"
-run reg query 'HKCU\Software\Tavrick' /s 2>/dev/null | iconv -f CP936 -t UTF-8 | tr -d '\r' | sed 's/^/  /' || true
+reg_values 'HKCU\Software\Tavrick'
 say "service after the uninstall:"
 run sc query TavrickDemoService 2>/dev/null | tr -d '\r' | grep -E 'SERVICE_NAME|STATE|FAILED' | sed 's/^ */  /' || true
+
+# --- the packed installer -----------------------------------------------------------------
+# The same package installed from the one signed file: it unpacks into a private folder
+# under the temporary folder, runs Setup.exe from there and removes the folder afterwards.
+say "installing again, from the packed file ${packed#"$root"/}:"
+# The same earlier installation as before, so that the same folder is proposed.
+run reg add 'HKLM\Software\Tavrick\Demo' /v InstallDir /d 'C:\Tavrick\演示程序' /f >/dev/null
+temp_dir="$drive_c/users/$(id -un)/Temp"
+[ -d "$temp_dir" ] || temp_dir=$(find "$drive_c/users" -maxdepth 3 -type d -name Temp | head -n1)
+run "$packed" &
+packed_pid=$!
+say "wizard: $(driver wait "$caption" 60000)"
+say "Setup.exe runs from: $(find "$temp_dir" -maxdepth 2 -name Setup.exe | sed "s|^$drive_c|C:|; s|/|\\\\|g")"
+driver click "$caption" "下一步(&N)"
+driver wait-control "$caption" "安装(&S)" 20000 >/dev/null
+driver click "$caption" "安装(&S)"
+driver wait-control "$caption" "完成(&F)" 120000 >/dev/null
+if driver wait "$app" 30000 >/dev/null; then
+  driver close "$app"
+  driver wait-gone "$app" 10000
+fi
+driver click "$caption" "完成(&F)"
+status=0
+wait "$packed_pid" || status=$?
+say "the packed installer ended with Setup.exe's exit code $status"
+say "installed files:"
+(cd "$drive_c" && find "Tavrick" -type f | sort | sed 's/^/  C:\\/; s|/|\\|g')
+if find "$temp_dir" -maxdepth 1 -name 'tvk-*' | grep -q .; then
+  say "the private folder is still in the temporary folder"
+else
+  say "the private folder is gone from the temporary folder"
+fi
 say "done; screenshots in ${demo#"$root"/}/shots"

@@ -29,15 +29,30 @@ test_dir="$root/build/$test_arch"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 2 ] && jobs=2
 
-xvfb_pid=""
+other_locales=(en_US zh_TW ja_JP)
+xvfb_pids=()
 cleanup() {
   "$root/scripts/wine-prefix.sh" "$test_dir" stop || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  # The prefixes of the other system locales (their servers start when a test needs them).
+  for locale in "${other_locales[@]}"; do
+    SETUP_LOCALE=$locale.UTF-8 "$root/scripts/wine-prefix.sh" "$test_dir" stop || true
+  done
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
-# A virtual display of our own, so GUI tests never touch the user's screen.
+# Virtual displays of our own, so GUI tests never touch the user's screen: one for the tests
+# on code page 936 and one for each other locale (scripts/wine-env.sh). Each locale's programs
+# run in a Wine server of their own, and one server's windows know nothing of another's
+# stacking: on a shared display a window of another locale's test could cover a window that a
+# test clicks with the real mouse.
+for locale in "${other_locales[@]}"; do
+  XVFB_SIZE=1280x1024 start_xvfb
+  xvfb_pids+=("$xvfb_pid")
+  export "SETUP_DISPLAY_$locale=$DISPLAY"
+done
 XVFB_SIZE=1280x1024 start_xvfb
+xvfb_pids+=("$xvfb_pid")
 echo "test: virtual display $DISPLAY"
 
 "$root/scripts/wine-prefix.sh" "$test_dir" start

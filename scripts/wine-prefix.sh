@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd); action=${2:-create}
 wine_env "$build"
 
 # Raised whenever the settings below change, so that older prefixes are made anew.
-version=4
+version=6
 ready() { [ "$(cat "$WINEPREFIX/.ready" 2>/dev/null)" = "$version" ]; }
 
 create() {
@@ -27,6 +27,14 @@ create() {
     # (no window manager) as they would on Windows.
     "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
       >/dev/null 2>&1 </dev/null || true
+    # The Chinese fonts of a Windows of any language (SimSun 宋体, SimHei 黑体; English and
+    # Japanese systems ship them and link their interface fonts to them), taken from the CJK
+    # font installed: so the package's texts show on every locale, in the wizard's own fonts
+    # and in captions and message boxes.
+    for face in 宋体 SimSun 黑体 SimHei "MS UI Gothic" PMingLiU; do
+      "$WINELOADER" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" \
+        /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 </dev/null || true
+    done
     # A new prefix links the user's Desktop, Documents and the like to the host's home;
     # real folders keep what programs write there (a desktop shortcut) inside the prefix.
     for link in "$WINEPREFIX"/drive_c/users/*/*; do

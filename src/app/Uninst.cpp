@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "SysText.h"
 #include "SystemDlls.h"
 #include "UninstProgram.h"
 
@@ -17,4 +18,8 @@ void __verbose_terminate_handler() { std::abort(); }
 // before the search is restricted.
 __attribute__((constructor(101))) static void RestrictDllSearchAtStart() { RestrictDllSearch(); }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunUninstaller(GetCommandLineA()); }
+// The command line in UTF-16 on the NT family, where a folder may be named in characters that
+// the system's code page lacks.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  return RunUninstaller(WideApi() ? GetCommandLineW() : WStr(SystemWide(GetCommandLineA())));
+}

@@ -38,7 +38,3 @@ struct TCheckResult {
 };
 
 TCheckResult CheckPackage(const TPackage& package, const TCheckOptions& options);
-
-// The encoding checks of one file's bytes, reported under fileName.
-void CheckEncoding(const std::string& fileName, const std::string& bytes, bool profile,
-                   TDiagnostics& diagnostics);

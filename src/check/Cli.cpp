@@ -12,6 +12,14 @@
 #include "Package.h"
 #include "ScriptParser.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "Handle.h"
+#include "SysFiles.h"
+#endif
+
 namespace {
 
 const char kUsage[] =
@@ -35,8 +43,9 @@ int Usage(std::FILE* err, const std::string& message) {
   return 2;
 }
 
-// Options and texts given on the command line are taken as code page 936 bytes; on the host
-// they arrive in UTF-8, so the non-ASCII ones are converted.
+// Options and texts given on the command line are taken as code page 936 bytes: the Windows
+// program's main has converted them already; on the host they arrive in UTF-8, so the
+// non-ASCII ones are converted.
 std::string ArgumentText(const char* text) {
 #ifdef _WIN32
   return text;
@@ -65,11 +74,36 @@ std::string ArgumentText(const char* text) {
 #endif
 }
 
+// One line of output. A console of the Windows program shows it in UTF-16, so its Chinese
+// texts read right whatever the console's code page; elsewhere the bytes go out as they are
+// (code page 936 in the Windows program, UTF-8 on the host).
+void WriteLine(std::FILE* out, const std::string& line) {
+#ifdef _WIN32
+  std::fflush(out);
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  if (SysWriteConsole(handle, line + "\n")) return;
+#endif
+  std::fputs(line.c_str(), out);
+  std::fputc('\n', out);
+}
+
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+#ifdef _WIN32
+  // The name is a text of code page 936, opened through the platform's file layer.
+  THandle file(SysCreateFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+  if (!file.Valid()) return false;
+  DWORD written = 0;
+  const bool ok = bytes.empty() || (::WriteFile(file.Get(), bytes.data(),
+                                                static_cast<DWORD>(bytes.size()), &written,
+                                                nullptr) &&
+                                    written == bytes.size());
+  return file.Close() && ok;
+#else
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && ok;
+#endif
 }
 
 }  // namespace
@@ -133,8 +167,8 @@ int RunSetupCheck(int argc, char** argv, std::FILE* out, std::FILE* err) {
   options.WantLog = !logFile.empty();
   const TCheckResult result = CheckPackage(TPackage(package), options);
   if (!result.Fatal.empty()) {
-    std::fprintf(err, "setupcheck: %s: cannot check the package: %s\n", package.c_str(),
-                 TerminalText(result.Fatal).c_str());
+    WriteLine(err, "setupcheck: " + package + ": cannot check the package: " +
+                       TerminalText(result.Fatal));
     return 2;
   }
   if ((plan || !logFile.empty()) && result.AppDir.empty()) {
@@ -146,19 +180,23 @@ int RunSetupCheck(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fputs(FormatJson(result.Diagnostics).c_str(), out);
   } else {
     for (const TDiagnostic& d : result.Diagnostics.Items())
-      std::fprintf(out, "%s\n", FormatDiagnostic(d).c_str());
+      WriteLine(out, FormatDiagnostic(d));
   }
   if (plan) {
     FILE* planOut = format == "json" ? err : out;
-    std::fprintf(planOut, "plan for %s, %s family, install folder %s:\n", package.c_str(),
-                 options.PlatformId == 2 ? "NT" : "Windows 9x", TerminalText(result.AppDir).c_str());
+    WriteLine(planOut, "plan for " + package + ", " +
+                           (options.PlatformId == 2 ? "NT" : "Windows 9x") +
+                           " family, install folder " + TerminalText(result.AppDir) + ":");
     int n = 0;
-    for (const std::string& step : result.Plan)
-      std::fprintf(planOut, "%4d. %s\n", ++n, TerminalText(step).c_str());
+    for (const std::string& step : result.Plan) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%4d. ", ++n);
+      WriteLine(planOut, number + TerminalText(step));
+    }
   }
   if (!logFile.empty()) {
     if (!WriteFileBytes(logFile, UninstLogLines(result.UninstEntries).Text())) {
-      std::fprintf(err, "setupcheck: cannot write %s\n", logFile.c_str());
+      WriteLine(err, "setupcheck: cannot write " + TerminalText(logFile));
       return 2;
     }
     if (!result.ShortcutsComplete)

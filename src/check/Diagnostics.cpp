@@ -21,6 +21,7 @@ const std::vector<TCheckInfo> kChecks = {
     {"source-outside-package", TSeverity::Note, "a SourceDir outside the package: its files cannot be checked"},
     {"dest-folder-missing", TSeverity::Error, "a copy into a folder of the install folder that nothing creates: the copy fails"},
     {"unknown-root", TSeverity::Error, "a registry root that is not exactly a known root name: the key cannot be created"},
+    {"key-parenthesis", TSeverity::Warning, "a CreateRegKey path holding \")\": its values' uninstall entries read as several keys"},
     {"value-before-key", TSeverity::Warning, "AddRegValue before any CreateRegKey: the value goes into the root key itself"},
     {"hex-too-long", TSeverity::Error, "a hex value longer than the 1025-byte buffer: the value is refused"},
     {"hex-cut-off", TSeverity::Warning, "a continued hex list cut off by the end of the script"},
@@ -136,7 +137,7 @@ std::string Cp936ToUtf8(const std::string& text) {
 
 std::string TerminalText(const std::string& cp936) {
 #ifdef _WIN32
-  return cp936;  // the console of the systems the packages are made for shows code page 936
+  return cp936;  // written to a console in UTF-16 (Cli.cpp), elsewhere as they are
 #else
   return Cp936ToUtf8(cp936);
 #endif

@@ -51,7 +51,7 @@ const char* SeverityName(TSeverity severity);
 std::string Cp936ToUtf8(const std::string& text);
 
 // "file:line:column: error: message [check]"; texts in the terminal's encoding (UTF-8 on the
-// host, the system's code page in the Windows program).
+// host; code page 936 in the Windows program, whose console output is UTF-16).
 std::string FormatDiagnostic(const TDiagnostic& d);
 // The diagnostics and the summary as one JSON document (UTF-8).
 std::string FormatJson(const TDiagnostics& diagnostics);

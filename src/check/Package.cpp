@@ -8,6 +8,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "Errors.h"
+#include "SysFiles.h"
+#include "TextFiles.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -62,7 +66,7 @@ std::string TPackage::Locate(const std::string& relative, bool wantFolder) const
 #ifdef _WIN32
   std::string path = FFolder;
   for (const std::string& part : parts) path += "\\" + part;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = SysGetFileAttributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return "";
   return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolder ? path : "";
 #else
@@ -106,10 +110,21 @@ bool TPackage::FileExists(const std::string& relative) const {
   return !Locate(relative, false).empty();
 }
 
-bool TPackage::ReadFile(const std::string& relative, std::string& bytes) const {
+bool TPackage::ReadPackageFile(const std::string& relative, std::string& bytes) const {
   bytes.clear();
   const std::string path = Locate(relative, false);
   if (path.empty()) return false;
+#ifdef _WIN32
+  // The path is a text of code page 936: the platform's file layer opens it whatever the
+  // system's code page.
+  try {
+    bytes = LoadFileText(path);
+    return true;
+  } catch (const Exception&) {
+    bytes.clear();
+    return false;
+  }
+#else
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   // Sized once when the size is known, so that a large script is not read into a buffer
@@ -126,14 +141,13 @@ bool TPackage::ReadFile(const std::string& relative, std::string& bytes) const {
   std::fclose(file);
   if (!ok) bytes.clear();
   return ok;
+#endif
 }
 
 std::string TPackage::WindowsFolder() const {
 #ifdef _WIN32
-  char full[MAX_PATH * 2];
-  const DWORD n = GetFullPathNameA(FFolder.empty() ? "." : FFolder.c_str(), sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) return "";
-  return AddBackslash(std::string(full, n));
+  const std::string full = SysGetFullPathName(FFolder.empty() ? "." : FFolder);
+  return full.empty() ? std::string() : AddBackslash(full);
 #else
   return "";
 #endif

@@ -7,7 +7,8 @@
 
 class TPackage {
 public:
-  // folder: the package folder in this system's own notation.
+  // folder: the package folder in this system's own notation (in the Windows program a text of
+  // code page 936, as every path of the program).
   explicit TPackage(std::string folder);
 
   const std::string& Folder() const { return FFolder; }
@@ -16,7 +17,7 @@ public:
   // True when the package holds a file of that relative name.
   bool FileExists(const std::string& relative) const;
   // Reads the whole file; false (bytes emptied) when it is missing or unreadable.
-  bool ReadFile(const std::string& relative, std::string& bytes) const;
+  bool ReadPackageFile(const std::string& relative, std::string& bytes) const;
   // The package folder as a Windows path with a trailing backslash, when it can be known:
   // the full path in the Windows program, empty on the host.
   std::string WindowsFolder() const;

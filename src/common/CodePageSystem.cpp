@@ -1,9 +1,8 @@
-// The portable core's code page rules in the Windows programs: the system's answers.
+// The portable core's conversions in the Windows programs: the system's tables of code page
+// 936, whatever the system's own code page.
 #include <windows.h>
 
 #include "CodePage.h"
-
-bool IsLeadByte(unsigned char b) { return b >= 0x80 && IsDBCSLeadByte(b); }
 
 std::u16string Cp936ToUtf16(const std::string& text) {
   if (text.empty()) return std::u16string();

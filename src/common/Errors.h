@@ -1,5 +1,5 @@
 // Errors of the program: every failure is raised as an exception carrying a message text
-// (8-bit, in the system's ANSI code page), and the application-wide handler shows it.
+// (code page 936, as every text of the program), and the application-wide handler shows it.
 #pragma once
 
 #include <string>

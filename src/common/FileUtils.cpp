@@ -4,14 +4,15 @@
 
 #include "Errors.h"
 #include "InstCodes.h"
+#include "SysFiles.h"
 
 bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = SysGetFileAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = SysGetFileAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -32,20 +33,20 @@ bool ForceDirectories(const std::string& dir) {
     const size_t n = CharLength(target, i);
     const bool separator = n == 1 && (target[i] == '\\' || target[i] == ':');
     if (n == 1 && target[i] == '\\' && !afterSeparator)
-      CreateDirectoryA(target.substr(0, i).c_str(), nullptr);
+      SysCreateDirectory(target.substr(0, i));
     afterSeparator = separator;
     i += n;
   }
-  CreateDirectoryA(target.c_str(), nullptr);
+  SysCreateDirectory(target);
   return DirectoryExists(target);
 }
 
 namespace {
 // Removes what a failed copy left (a temporary file, or the beginning of a new one) whatever
 // attributes the copy gave it, keeping the error code of the failure.
-bool DropPartialCopy(const char* temp, DWORD error) {
-  SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(temp);
+bool DropPartialCopy(const std::string& temp, DWORD error) {
+  SysSetFileAttributes(temp, FILE_ATTRIBUTE_NORMAL);
+  SysDeleteFile(temp);
   SetLastError(error);
   return false;
 }
@@ -55,27 +56,26 @@ bool CopyFileReplacing(const std::string& source, const std::string& dest, bool 
   if (!destExists) {
     // A new file has nothing to lose: it is copied in place, and what a failed copy left of
     // it is removed. Fail-if-exists keeps a file that appeared meanwhile from being touched.
-    if (CopyFileA(source.c_str(), dest.c_str(), TRUE)) return true;
+    if (SysCopyFile(source, dest, true)) return true;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS) return false;
-    return DropPartialCopy(dest.c_str(), error);
+    return DropPartialCopy(dest, error);
   }
   // The destination is judged as CopyFileA judges it, with the source open for reading: an
   // existing file must open for writing without sharing, so a file held open elsewhere, a
   // read-only file, a folder or the source itself fails.
   {
-    THandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    THandle input(SysCreateFile(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!input.Valid()) return false;
-    THandle probe(CreateFileA(dest.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    THandle probe(SysCreateFile(dest, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!probe.Valid()) return false;
   }
   const std::string folder = ExtractFilePath(dest);
-  char temp[MAX_PATH * 2];
-  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "stp", 0, temp)) return false;
-  if (!CopyFileA(source.c_str(), temp, FALSE)) return DropPartialCopy(temp, GetLastError());
-  if (!MoveFileExA(temp, dest.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  std::string temp;
+  if (!SysGetTempFileName(folder.empty() ? "." : folder, "stp", temp)) return false;
+  if (!SysCopyFile(source, temp, false)) return DropPartialCopy(temp, GetLastError());
+  if (!SysMoveFileEx(temp, dest, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return DropPartialCopy(temp, GetLastError());
   return true;
 }

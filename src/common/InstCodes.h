@@ -1,5 +1,5 @@
 // InstCodes: plain helper functions shared by the script parser and its neighbours.
-// Texts are 8-bit strings in the system's ANSI code page; positions count bytes.
+// Texts are 8-bit strings in code page 936, as every text of the program; positions count bytes.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,6 @@ class TRegistry;
 // The Windows folder and the system folder, each ending with "\".
 std::string GetWindowsDir();
 std::string GetSystemDir();
-
-// The platform family from the system's version query: 1 Windows 9x, 2 NT, 0 when the query
-// fails.
-int GetPlatformId();
 
 // --- Registry roots and shared-DLL counters ---
 

@@ -1,10 +1,9 @@
 // Registry roots by name and the shared-DLL usage counters.
 #include "InstCodes.h"
 #include "Registry.h"
+#include "ScriptSchema.h"
 
 namespace {
-
-const char kSharedDllsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
 // The unknown root as a handle, widened the way the system's headers widen their predefined
 // keys (sign-extended on 64-bit builds).
@@ -32,9 +31,11 @@ bool SetRootKeyByName(TRegistry& reg, const std::string& name) {
     const char* name;
     HKEY root;
   } kRoots[] = {
-      {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},     {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-      {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},   {"HKEY_USERS", HKEY_USERS},
-      {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+      {kScriptRootNames[srClassesRoot], HKEY_CLASSES_ROOT},
+      {kScriptRootNames[srCurrentUser], HKEY_CURRENT_USER},
+      {kScriptRootNames[srLocalMachine], HKEY_LOCAL_MACHINE},
+      {kScriptRootNames[srUsers], HKEY_USERS},
+      {kScriptRootNames[srCurrentConfig], HKEY_CURRENT_CONFIG},
   };
   // Closed also when the root does not change.
   reg.CloseKey();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "InstCodes.h"
+#include "SysText.h"
 
 namespace {
 
@@ -46,6 +47,16 @@ bool RestrictDllSearch() {
 
 HMODULE LoadSystemLibrary(const char* name) {
   if (gRestricted) return LoadLibraryA(name);
+  // The system folder in UTF-16 on the NT family: its name need not be held by any code page.
+  if (WideApi()) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    TWideText path = WideOf(folder, length);
+    if (path.back() != u'\\') path += u'\\';
+    path += Cp936ToWide(name);
+    return LoadLibraryW(WStr(path));
+  }
   char folder[MAX_PATH];
   const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return nullptr;

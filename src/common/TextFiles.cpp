@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "FileUtils.h"
+#include "SysFiles.h"
 
 namespace {
 
@@ -22,15 +23,13 @@ namespace {
 }  // namespace
 
 std::string ExpandFileName(const std::string& fileName) {
-  char buffer[MAX_PATH * 2];
-  DWORD len = GetFullPathNameA(fileName.c_str(), sizeof buffer, buffer, nullptr);
-  if (len == 0 || len >= sizeof buffer) return fileName;
-  return std::string(buffer, len);
+  const std::string full = SysGetFullPathName(fileName);
+  return full.empty() ? fileName : full;
 }
 
 std::string LoadFileText(const std::string& fileName) {
-  THandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  THandle file(SysCreateFile(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   if (!file.Valid()) RaiseOpenError(fileName, GetLastError());
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.Get(), &size)) RaiseOpenError(fileName, GetLastError());
@@ -56,20 +55,19 @@ void TStringList::SaveToFile(const std::string& fileName) const {
   const std::string content = Text();
   // A read-only file or a folder of that name cannot be written over, whether or not the
   // rename below would manage it (Wine's does).
-  const DWORD attributes = GetFileAttributesA(fileName.c_str());
+  const DWORD attributes = SysGetFileAttributes(fileName);
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
     RaiseCreateError(fileName, ERROR_ACCESS_DENIED);
   }
   std::string folder = ExtractFilePath(fileName);
-  char temp[MAX_PATH * 2];
-  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "tis", 0, temp)) {
+  std::string temp;
+  if (!SysGetTempFileName(folder.empty() ? "." : folder, "tis", temp)) {
     RaiseCreateError(fileName, GetLastError());
   }
   DWORD error = ERROR_SUCCESS;
   {
-    THandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    THandle file(SysCreateFile(temp, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL));
     if (!file.Valid()) {
       error = GetLastError();
     } else {
@@ -87,11 +85,11 @@ void TStringList::SaveToFile(const std::string& fileName) const {
     }
   }
   if (error == ERROR_SUCCESS &&
-      !MoveFileExA(temp, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      !SysMoveFileEx(temp, fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = GetLastError();
   }
   if (error != ERROR_SUCCESS) {
-    DeleteFileA(temp);
+    SysDeleteFile(temp);
     RaiseCreateError(fileName, error);
   }
 }

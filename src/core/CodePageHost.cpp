@@ -1,11 +1,9 @@
-// The host build has no system code page to ask: its texts are code page 936, as the
-// packages are. Conversions go through the C library's iconv, one character at a time, so
-// that a character it cannot convert becomes "?" without losing the rest.
+// The host build's conversions between code page 936 and UTF-16: through the C library's
+// iconv, one character at a time, so that a character it cannot convert becomes "?" without
+// losing the rest.
 #include <iconv.h>
 
 #include "CodePage.h"
-
-bool IsLeadByte(unsigned char b) { return IsLeadByte936(b); }
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Errors of the program: every failure is raised as an exception carrying a message text
-// (8-bit, in the ANSI code page), and whoever runs the work shows it.
+// (8-bit, in code page 936), and whoever runs the work shows it.
 #pragma once
 
 #include <exception>

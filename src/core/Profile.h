@@ -9,7 +9,7 @@ class TProfile {
 public:
   virtual ~TProfile() = default;
 
-  // The value of key in section, as 8-bit text in the ANSI code page; defaultValue when the
+  // The value of key in section, as 8-bit text in code page 936; defaultValue when the
   // file, the section or the key is missing. Section and key names match without regard to
   // case.
   virtual std::string ReadString(const std::string& section, const std::string& key,

@@ -197,14 +197,24 @@ TProfileText::TProfileText(const std::string& fileBytes) {
 }
 
 void TProfileText::Parse(const TChars& text) {
-  FSections.push_back(TSection{TChars(), {}});  // the lines before the first section
+  FSections.push_back(TSection{TChars(), {}, 0});  // the lines before the first section
   const size_t end = text.size();
   size_t next = 0;
+  int line = 0;
   while (next < end) {
     size_t start = next;
+    ++line;
     while (next < end && text[next] != u'\n' && text[next] != u'\r') ++next;
     size_t stop = next;
-    while (next < end && (text[next] == u'\n' || text[next] == u'\r')) ++next;
+    // A run of line ends is taken at once; its lines are counted for the places.
+    int breaks = 0;
+    while (next < end && (text[next] == u'\n' || text[next] == u'\r')) {
+      if (text[next] == u'\r' && next + 1 < end && text[next + 1] == u'\n') ++next;
+      ++next;
+      ++breaks;
+    }
+    const int lineNo = line;
+    if (breaks > 1) line += breaks - 1;
 
     while (start < stop && IsBlank(text[start])) ++start;
     while (stop > start && IsBlank(text[stop - 1])) --stop;
@@ -217,7 +227,7 @@ void TProfileText::Parse(const TChars& text) {
         size_t nameStart = start + 1, nameStop = close - 1;
         while (nameStart < nameStop && IsBlank(text[nameStart])) ++nameStart;
         while (nameStop > nameStart && IsBlank(text[nameStop - 1])) --nameStop;
-        FSections.push_back(TSection{text.substr(nameStart, nameStop - nameStart), {}});
+        FSections.push_back(TSection{text.substr(nameStart, nameStop - nameStart), {}, lineNo});
         continue;
       }
     }
@@ -225,6 +235,7 @@ void TProfileText::Parse(const TChars& text) {
     size_t equals = start;
     while (equals < stop && text[equals] != u'=') ++equals;
     TKey key;
+    key.Line = lineNo;
     key.HasValue = equals < stop;
     if (key.HasValue) {
       size_t nameStop = equals, valueStart = equals + 1;
@@ -245,11 +256,23 @@ TProfileText::TChars TProfileText::NameChars(const std::string& name) const {
   return Cp936ToUtf16(AnsiBytes(chars));
 }
 
+std::string TProfileText::TextBytes(const TChars& chars, bool textChars) const {
+  return textChars && FEncoding != TProfileEncoding::Ansi ? Utf16ToCp936(chars) : AnsiBytes(chars);
+}
+
 std::string TProfileText::ValueBytes(const TChars& value, bool textChars) const {
-  const std::string bytes = textChars && FEncoding != TProfileEncoding::Ansi
-                                ? Utf16ToCp936(value)
-                                : AnsiBytes(value);
-  return CutBytes(bytes, kMaxBytes);
+  return CutBytes(TextBytes(value, textChars), kMaxBytes);
+}
+
+std::vector<TProfileText::TSectionPlace> TProfileText::Places() const {
+  std::vector<TSectionPlace> places;
+  places.reserve(FSections.size());
+  for (const TSection& s : FSections) {
+    places.push_back({TextBytes(UpToNul(s.Name), true), s.Line, {}});
+    places.back().Keys.reserve(s.Keys.size());
+    for (const TKey& k : s.Keys) places.back().Keys.push_back({TextBytes(UpToNul(k.Name), true), k.Line});
+  }
+  return places;
 }
 
 std::string TProfileText::ReadString(const std::string& section, const std::string& key,

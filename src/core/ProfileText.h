@@ -61,6 +61,21 @@ public:
   // How the file's text was read (from its byte-order mark).
   TProfileEncoding Encoding() const { return FEncoding; }
 
+  // The sections and keys as the reader sees them, in the order of the file, with the line
+  // each stands on (from 1; lines end at CR LF, a lone CR or a lone LF). The first section
+  // holds the keys before any "[" line and has the line 0. Names are code page 936 text up to
+  // their first NUL, as they are compared.
+  struct TKeyPlace {
+    std::string Name;
+    int Line;
+  };
+  struct TSectionPlace {
+    std::string Name;
+    int Line;
+    std::vector<TKeyPlace> Keys;
+  };
+  std::vector<TSectionPlace> Places() const;
+
 private:
   // Characters of the text: for a code page 936 file a single byte, or lead byte * 256 +
   // trail byte; for a file with a byte-order mark, UTF-16 code units.
@@ -70,16 +85,20 @@ private:
     TChars Name;
     TChars Value;
     bool HasValue;
+    int Line;
   };
   struct TSection {
     TChars Name;
     std::vector<TKey> Keys;
+    int Line;
   };
 
   void Parse(const TChars& text);
   // A name asked for, in the characters of the text.
   TChars NameChars(const std::string& name) const;
-  // A value's characters as code page 936 bytes.
+  // Characters as code page 936 bytes: those of the text (textChars) or of a caller's name.
+  std::string TextBytes(const TChars& chars, bool textChars) const;
+  // A value's characters as code page 936 bytes, cut to what the reader hands out.
   std::string ValueBytes(const TChars& value, bool textChars) const;
 
   TProfileEncoding FEncoding = TProfileEncoding::Ansi;

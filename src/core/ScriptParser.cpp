@@ -7,29 +7,6 @@
 
 namespace {
 
-struct Keyword {
-  const char* name;
-  TCommandKind kind;
-};
-
-const Keyword kKeywords[] = {
-    {"SourceDir", ckSourceDir},         {"CreateDir", ckCreateDir},
-    {"CreateFile", ckCreateFile},       {"IncUsageCount", ckIncUsageCount},
-    {"Platform", ckPlatform},           {"CreateRegKey", ckCreateRegKey},
-    {"AddRegValue", ckAddRegValue},     {"CreateService", ckCreateService},
-    {"OpenFile", ckOpenFile},           {"FileAppend", ckFileAppend},
-    {"CheckAppend", ckCheckAppend},     {"SaveCloseFile", ckSaveCloseFile},
-};
-
-TCommandKind KindOf(const std::string& name) {
-  // Keywords are 8 to 13 bytes long; most other names are told by their length alone.
-  if (name.size() < 8 || name.size() > 13) return ckNone;
-  for (const Keyword& k : kKeywords) {
-    if (name.compare(k.name) == 0) return k.kind;
-  }
-  return ckNone;
-}
-
 // ReplaceAll in place; a text without the placeholder is not copied.
 void ReplaceIn(std::string& text, const char* what, const std::string& with) {
   if (text.find(what) != std::string::npos) text = ReplaceAll(text, what, with);
@@ -92,7 +69,7 @@ void TScriptParser::ParseScriptLine(const std::string& line) {
     ReplaceIn(FCmdValue, "(AppDir)", FAppDirBare);
   }
 
-  FCmdKind = KindOf(FCmdName);
+  FCmdKind = KeywordKind(FCmdName);
   switch (FCmdKind) {
     case ckSourceDir:
       FCmdValue = AddBackslash(FCmdValue);
@@ -172,16 +149,14 @@ TStringList UninstLogLines(const TStringList& entries) {
 
 // --- Registry values ---
 
-namespace {
-// A list ending with ",\" goes on with the next line of the script. Neither byte can be the
-// second byte of a double-byte character before it (a "," is never one), so bytes suffice.
-bool IsContinued(const std::string& text) {
+// Neither byte can be the second byte of a double-byte character before it (a "," is never
+// one), so bytes suffice.
+bool IsContinuedList(const std::string& text) {
   return text.size() >= 2 && text.compare(text.size() - 2, 2, ",\\") == 0;
 }
-}  // namespace
 
 size_t TScriptParser::ParseHexList(std::string& text, uint8_t* dest, size_t room) {
-  if (IsContinued(text)) text.resize(text.size() - 2);
+  if (IsContinuedList(text)) text.resize(text.size() - 2);
   size_t stored = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -203,9 +178,9 @@ size_t TScriptParser::ParseHexList(std::string& text, uint8_t* dest, size_t room
   return stored;
 }
 
-size_t TScriptParser::ReadHexValue(const TStringList& lines, int32_t& lineIndex,
+size_t TScriptParser::ReadHexValue(const TScriptLines& lines, int32_t& lineIndex,
                                     THexBuffer& buffer) {
-  bool continued = IsContinued(FCmdValue);
+  bool continued = IsContinuedList(FCmdValue);
   size_t total = ParseHexList(FCmdValue, buffer.data(), buffer.size());
   // Continuation lines are taken as they stand: not parsed, no placeholders, no folding, and
   // neither blank nor comment lines skipped. A blank line ends the value.
@@ -213,7 +188,7 @@ size_t TScriptParser::ReadHexValue(const TStringList& lines, int32_t& lineIndex,
          static_cast<int64_t>(lineIndex) + 1 < static_cast<int64_t>(lines.Count())) {
     ++lineIndex;
     FCmdValue = Trim(lines[static_cast<size_t>(lineIndex)]);
-    continued = IsContinued(FCmdValue);
+    continued = IsContinuedList(FCmdValue);
     total += ParseHexList(FCmdValue, buffer.data() + total, buffer.size() - total);
   }
   return total;

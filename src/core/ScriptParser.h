@@ -8,24 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "ScriptLines.h"
+#include "ScriptSchema.h"
 #include "StringList.h"
-
-// Kind of a script command line (the keyword before its first "=").
-enum TCommandKind : uint8_t {
-  ckNone = 0,
-  ckSourceDir = 1,
-  ckCreateDir = 2,
-  ckCreateFile = 3,
-  ckIncUsageCount = 4,
-  ckPlatform = 5,
-  ckCreateRegKey = 6,
-  ckAddRegValue = 7,
-  ckCreateService = 8,
-  ckOpenFile = 9,
-  ckFileAppend = 10,
-  ckCheckAppend = 11,
-  ckSaveCloseFile = 12,
-};
 
 // Type of an AddRegValue value, from the prefix of its value text.
 enum TRegValueType : uint8_t {
@@ -67,7 +52,7 @@ public:
   // and the script has a further line, the index moves onto it and that line, trimmed and
   // otherwise as it stands, is decoded next (through FCmdValue). The index is left on the
   // last line consumed. Raises as ParseHexList when the value exceeds the buffer.
-  size_t ReadHexValue(const TStringList& lines, int32_t& lineIndex, THexBuffer& buffer);
+  size_t ReadHexValue(const TScriptLines& lines, int32_t& lineIndex, THexBuffer& buffer);
 
   // --- Uninstall record ---
   // The uninstall entry of the command parsed last, built from its value (FCmdValue, or
@@ -94,6 +79,9 @@ public:
   std::string FRegKeyPath;   // its key path, not folded
   std::string FTextFileName; // file of the text-file commands, not folded
 };
+
+// True when a hex list text ends with ",\\": the list goes on with the next line of the script.
+bool IsContinuedList(const std::string& text);
 
 // Every two consecutive backslashes become one, scanning from the left without overlap (at
 // character boundaries): how the parser folds its operands and the uninstaller the keys.

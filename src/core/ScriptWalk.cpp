@@ -1,5 +1,8 @@
 #include "ScriptWalk.h"
 
+#include <algorithm>
+
+#include "Exception.h"
 #include "Text.h"
 
 bool IsCommandLine(const std::string& trimmed) { return !trimmed.empty() && trimmed[0] != ';'; }
@@ -41,72 +44,12 @@ bool TScriptRecord::Take(TCommandKind kind, std::string& entry) {
 
 namespace {
 
-struct ServiceName {
-  const char* name;
-  int32_t value;
-};
-
-const ServiceName kAccessNames[] = {
-    {"SERVICE_QUERY_CONFIG", 0x1},
-    {"SERVICE_CHANGE_CONFIG", 0x2},
-    {"SERVICE_QUERY_STATUS", 0x4},
-    {"SERVICE_ENUMERATE_DEPENDENTS", 0x8},
-    {"SERVICE_START", 0x10},
-    {"SERVICE_STOP", 0x20},
-    {"SERVICE_PAUSE_CONTINUE", 0x40},
-    {"SERVICE_INTERROGATE", 0x80},
-    {"SERVICE_USER_DEFINED_CONTROL", 0x100},
-    {"SERVICE_ALL_ACCESS", 0xF01FF},
-};
-
-const ServiceName kTypeNames[] = {
-    // The system's own name: an own-process service that may interact with the desktop.
-    {"DUZIZIDOV_SERVICE_TYPE", 0x110},
-    {"SERVICE_KERNEL_DRIVER", 0x1},
-    {"SERVICE_FILE_SYSTEM_DRIVER", 0x2},
-    {"SERVICE_ADAPTER", 0x4},
-    {"SERVICE_RECOGNIZER_DRIVER", 0x8},
-    {"SERVICE_DRIVER", 0xB},
-    {"SERVICE_WIN32_OWN_PROCESS", 0x10},
-    {"SERVICE_WIN32_SHARE_PROCESS", 0x20},
-    {"SERVICE_WIN32", 0x30},
-    {"SERVICE_INTERACTIVE_PROCESS", 0x100},
-    {"SERVICE_TYPE_ALL", 0x13F},
-};
-
-const ServiceName kStartNames[] = {
-    {"SERVICE_BOOT_START", 0x0},   {"SERVICE_SYSTEM_START", 0x1}, {"SERVICE_AUTO_START", 0x2},
-    {"SERVICE_DEMAND_START", 0x3}, {"SERVICE_DISABLED", 0x4},
-};
-
-const ServiceName kErrorControlNames[] = {
-    {"SERVICE_ERROR_IGNORE", 0x0},
-    {"SERVICE_ERROR_NORMAL", 0x1},
-    {"SERVICE_ERROR_SEVERE", 0x2},
-    {"SERVICE_ERROR_CRITICAL", 0x3},
-};
-
-template <size_t N>
-bool FindName(const ServiceName (&table)[N], const std::string& name, int32_t& value) {
-  for (const ServiceName& entry : table) {
-    if (name == entry.name) {
-      value = entry.value;
+bool FindGroupName(TServiceGroup group, const std::string& name, int32_t& value) {
+  for (const TServiceName& entry : kServiceNames) {
+    if (entry.Group == group && name == entry.Name) {
+      value = entry.Value;
       return true;
     }
-  }
-  return false;
-}
-
-bool FindGroupName(TServiceGroup group, const std::string& name, int32_t& value) {
-  switch (group) {
-    case sgAccess:
-      return FindName(kAccessNames, name, value);
-    case sgServiceType:
-      return FindName(kTypeNames, name, value);
-    case sgStartType:
-      return FindName(kStartNames, name, value);
-    case sgErrorControl:
-      return FindName(kErrorControlNames, name, value);
   }
   return false;
 }
@@ -185,4 +128,220 @@ TShortcutPlace PlaceShortcut(const std::string& shellFolder, const std::string& 
 
 std::string ShortcutTarget(const std::string& target, const std::string& appDir) {
   return ReplaceAllIgnoreCase(target, "(ApplicationDir)", appDir);
+}
+
+// --- The walk ---
+
+TServiceBlock ReadServiceBlock(TScriptParser& parser, const TScriptLines& lines, int32_t& index) {
+  TServiceBlock block;
+  block.Name = parser.FCmdValue;
+  const int64_t count = static_cast<int64_t>(lines.Count());
+  if (static_cast<int64_t>(index) + kServiceBlockReadLines >= count) {
+    block.FirstMissing = std::max<int64_t>(static_cast<int64_t>(index) + 1, count);
+    return block;
+  }
+  block.Complete = true;
+  auto line = [&](int32_t n) { return lines[static_cast<size_t>(index + n)]; };
+  std::string key;
+  SplitAt(line(1), key, block.DisplayName, "=");
+  auto constant = [&](int32_t n, TServiceGroup group) {
+    std::string value;
+    SplitAt(line(n), key, value, "=");
+    return ServiceConstantValue(value, group);
+  };
+  block.Access = constant(2, sgAccess);
+  block.ServiceType = constant(3, sgServiceType);
+  block.StartType = constant(4, sgStartType);
+  block.ErrorControl = constant(5, sgErrorControl);
+  parser.ParseScriptLine(line(kServiceBlockReadLines));
+  block.Program = parser.FCmdValue;
+  index += kServiceBlockLines;
+  return block;
+}
+
+namespace {
+
+}  // namespace
+
+TScriptValue ReadScriptValue(TScriptParser& parser, const TScriptLines& lines, int32_t& index,
+                             TScriptParser::THexBuffer& buffer) {
+  TScriptValue value;
+  value.RootName = parser.FRegRootName;
+  value.KeyPath = parser.FRegKeyPath;
+  value.Name = parser.FCmdName;
+  value.Type = parser.FValueType;
+  if (value.Type == rvBinary || value.Type == rvExpandHex) {
+    const int32_t first = index;
+    const int32_t count = static_cast<int32_t>(lines.Count());
+    const bool firstContinued = IsContinuedList(parser.FCmdValue);
+    std::string text;
+    int column = 0;
+    // Whether the line at index, the last one taken, ends with ",\".
+    auto continued = [&] {
+      if (index == first) return firstContinued;
+      lines.Trimmed(static_cast<size_t>(index), text, column);
+      return IsContinuedList(text);
+    };
+    try {
+      value.Count = parser.ReadHexValue(lines, index, buffer);
+      value.Bytes = buffer.data();
+    } catch (const ERegistryException&) {
+      // The buffer is full; the rest of the value is passed over as the reader would have
+      // taken it.
+      value.TooLong = true;
+      value.Bytes = buffer.data();
+      value.Count = buffer.size();
+      while (index + 1 < count && continued()) ++index;
+    }
+    value.CutOff = index + 1 >= count && continued();
+  } else {
+    value.Text = parser.FCmdValue;
+  }
+  return value;
+}
+
+void WalkScript(TScriptParser& parser, const TScriptLines& lines, int platformId,
+                IScriptSystem& system) {
+  TScriptRecord record;
+  TStringList text;           // the text file being edited
+  bool textModified = false;  // set by FileAppend and CheckAppend, never cleared
+  std::string sourceDir;      // empty before the first SourceDir
+  std::string line, entry;
+  const int32_t count = static_cast<int32_t>(lines.Count());
+  for (int32_t index = 0; index < count; ++index) {
+    int column = 1;
+    lines.Trimmed(static_cast<size_t>(index), line, column);
+    if (!IsCommandLine(line)) continue;
+    parser.ParseScriptLine(line);
+    const bool runs = CommandRuns(parser.FCmdKind, parser.FPlatform, platformId);
+    system.SeeCommand(index, line, column, runs);
+
+    // The readers of continued hex values and of service blocks take further lines and leave
+    // index on the last line they consumed; every other command leaves it where it is.
+    if (runs) {
+      switch (parser.FCmdKind) {
+        case ckNone:
+        case ckPlatform:
+          break;
+        case ckSourceDir:
+          sourceDir = parser.FCmdValue;
+          system.SetSourceFolder(parser.FCmdValue);
+          break;
+        case ckCreateDir:
+          system.CreateFolder(parser.FCmdValue);
+          parser.MakeUninstEntry(parser.FCmdValue, record.Entry);
+          break;
+        case ckCreateFile:
+        case ckIncUsageCount:
+          // The source has the destination's file name and lies in the source folder.
+          system.CopyFileIn(CopySourcePath(sourceDir, parser.FCmdName), parser.FCmdValue,
+                          parser.FCmdKind == ckIncUsageCount);
+          parser.MakeUninstEntry(parser.FCmdValue, record.Entry);
+          break;
+        case ckCreateRegKey:
+          system.CreateKey(parser.FCmdName, parser.FCmdValue, line);
+          record.RegEntryPending = true;
+          parser.MakeUninstEntry(parser.FCmdValue, record.Entry);
+          break;
+        case ckAddRegValue: {
+          TScriptParser::THexBuffer buffer{};
+          system.WriteValue(ReadScriptValue(parser, lines, index, buffer));
+          record.RegEntryPending = true;
+          parser.MakeUninstEntry(parser.FCmdName, record.Entry);
+          break;
+        }
+        case ckCreateService: {
+          // Elsewhere than on the NT family the block's lines are read as command lines.
+          const TServiceBlock block = ReadServiceBlock(parser, lines, index);
+          system.SetService(block);
+          if (!block.Complete) index = count;  // the script ends within the block
+          break;
+        }
+        case ckOpenFile:
+          system.LoadText(parser.FTextFileName, text);
+          break;
+        case ckFileAppend:
+          text.Add(parser.FCmdValue);
+          textModified = true;
+          break;
+        case ckCheckAppend: {
+          // The matching line nearest the end is replaced; without one the line is added.
+          auto& textLines = text.Lines;
+          auto found = textLines.rend();
+          if (!parser.FCmdName.empty()) {
+            for (auto it = textLines.rbegin(); it != textLines.rend(); ++it) {
+              if (FindText(*it, parser.FCmdName) != std::string::npos) {
+                found = it;
+                break;
+              }
+            }
+          }
+          if (found != textLines.rend()) {
+            *found = parser.FCmdValue;
+          } else {
+            textLines.push_back(parser.FCmdValue);
+          }
+          textModified = true;
+          break;
+        }
+        case ckSaveCloseFile:
+          if (textModified) system.SaveText(parser.FTextFileName, text);
+          text.Clear();
+          break;
+      }
+    }
+
+    // Record what the command created; a failed command has raised before this point.
+    if (record.Take(parser.FCmdKind, entry)) system.Record(entry);
+  }
+}
+
+namespace {
+
+// The paths of a walk: a recording stand-in for the system that stops where the executor
+// fails before anything of the line is made (a value too long, a service block cut short).
+class TPathRecorder : public IScriptSystem {
+public:
+
+  void SetSourceFolder(const std::string&) override {}
+  void CreateFolder(const std::string& folder) override { Paths.push_back({pkFolder, folder}); }
+  void CopyFileIn(const std::string&, const std::string& dest, bool) override {
+    Paths.push_back({pkFile, dest});
+  }
+  void CreateKey(const std::string&, const std::string&, const std::string&) override {}
+  void WriteValue(const TScriptValue& value) override {
+    if (value.TooLong) throw Exception(std::string());
+  }
+  void LoadText(const std::string& fileName, TStringList&) override {
+    Paths.push_back({pkFile, fileName});
+  }
+  void SaveText(const std::string& fileName, const TStringList&) override {
+    Paths.push_back({pkFile, fileName});
+  }
+  void SetService(const TServiceBlock& block) override {
+    if (!block.Complete) throw Exception(std::string());
+    Paths.push_back({pkProgram, block.Program});
+  }
+  void Record(const std::string&) override {}
+
+  std::vector<TPlannedPath> Paths;
+};
+
+}  // namespace
+
+std::vector<TPlannedPath> PlannedScriptPaths(const TScriptParser& folders,
+                                             const TScriptLines& lines, int platformId) {
+  TScriptParser parser;
+  parser.FSetupDir = folders.FSetupDir;
+  parser.FWindowsDir = folders.FWindowsDir;
+  parser.FSystemDir = folders.FSystemDir;
+  parser.FAppDir = folders.FAppDir;
+  parser.FAppDirBare = folders.FAppDirBare;
+  TPathRecorder recorder;
+  try {
+    WalkScript(parser, lines, platformId, recorder);
+  } catch (const std::exception&) {
+    // The executor fails on this line with its own message; what comes before stands.
+  }
+  return std::move(recorder.Paths);
 }

@@ -3,9 +3,8 @@
 #include "Exception.h"
 
 size_t CharLength(const std::string& text, size_t pos) {
-  // No double-byte code page has a lead byte below 0x81: ASCII needs no question.
   const auto b = static_cast<unsigned char>(text[pos]);
-  if (b >= 0x81 && pos + 1 < text.size() && IsLeadByte(b)) return 2;
+  if (pos + 1 < text.size() && IsLeadByte936(b)) return 2;
   return 1;
 }
 

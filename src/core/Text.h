@@ -1,4 +1,4 @@
-// Text and path helpers: 8-bit strings in the ANSI code page, positions counting bytes.
+// Text and path helpers: 8-bit strings in code page 936, positions counting bytes.
 // Portable: the one thing of the system they need is the double-byte rule (CodePage.h).
 #pragma once
 

@@ -1,23 +1,25 @@
 #include "frmSelectDir.h"
 
+#include "DestinationText.h"
 #include "InstCodes.h"
 
-std::string NodeToDirText(const TTreeNode& node) {
-  std::string path;
+TWideText NodeToDirText(const TTreeNode& node) {
+  // In UTF-16, as the shell names the folders: a name that code page 936 lacks characters of
+  // shows as it is, and is refused when the dialog is left with it.
+  TWideText path;
   for (TTreeNode n = node; n; n = n.Parent()) {
-    const std::string text = n.Text();
-    const size_t colon = FindText(text, ":");
-    if (colon != std::string::npos) {
+    const TWideText text = n.Text();
+    const size_t colon = text.find(u':');
+    if (colon != TWideText::npos) {
       // The drive: the character just before the first ":" and the ":".
-      size_t start = 0;
-      for (size_t i = 0; i < colon; i += CharLength(text, i)) start = i;
-      path = text.substr(start, colon + 1 - start) + "\\" + path;
+      const size_t start = colon > 0 ? colon - 1 : 0;
+      path = text.substr(start, colon + 1 - start) + u"\\" + path;
       break;
     }
-    path = text + "\\" + path;
+    path = text + u"\\" + path;
   }
   // A drive alone keeps its backslash; otherwise the one added last goes.
-  const bool driveAlone = path.size() >= 2 && path.compare(path.size() - 2, 2, ":\\") == 0;
+  const bool driveAlone = path.size() >= 2 && path.compare(path.size() - 2, 2, u":\\") == 0;
   if (!driveAlone && !path.empty()) path.pop_back();
   return path;
 }
@@ -49,11 +51,20 @@ void TFormSelectDir::SetSelectDir(const std::string& dir) {
   ShellTreeView1->SelectPath(dir);
 }
 
+void TFormSelectDir::SetSelectDirWide(const TWideText& dir) {
+  SelDestPath->SetCaptionWide(dir);
+  std::string text;
+  if (SelDestPath->CaptionExact(text)) ShellTreeView1->SelectPath(text);
+}
+
 void TFormSelectDir::ShellTreeView1Change(const TTreeNode& node) {
   if (!Visible()) return;
-  SelDestPath->SetText(NodeToDirText(node));
+  SelDestPath->SetCaptionWide(NodeToDirText(node));
 }
 
 void TFormSelectDir::ButtonOKClick() {
-  if (!SelectDir().empty()) SetModalResult(mrOk);
+  if (SelectDir().empty()) return;
+  // A folder that code page 936 cannot hold is refused here, and the dialog stays open.
+  if (!DestinationHeld(*SelDestPath)) return;
+  SetModalResult(mrOk);
 }

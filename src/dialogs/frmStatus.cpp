@@ -8,16 +8,26 @@ TFormStatus* FormStatus = nullptr;
 TFormStatus::TFormStatus(HWND owner) : TForm(owner, 670, 62, bsDialog) {
   Label1.reset(new TLabel(Handle(), Font(), 16, 16, 0, 0));
   Label1->SetCaption("状态：");
-  LabelStatus.reset(new TGraphicLabel(Handle(), Font(), 32, 32));
+  LabelStatus.reset(new TGraphicLabel(Handle(), Font(), Scale(32), Scale(32)));
   LabelStatus->SetCaption("No action...");
 }
 
 void TFormStatus::SetStatus(const std::string& text) {
   LabelStatus->SetCaption(text);
   if (LabelStatus->Left() + LabelStatus->Width() > Width()) {
-    SetBounds((ScreenWidth() - (Width() + 20)) / 2, Top(), Width() + 20, Height());
+    const int step = Scale(kGrowth);
+    SetBounds((ScreenWidth() - (Width() + step)) / 2, Top(), Width() + step, Height());
+    ++FGrown;
     Repaint();
   }
+}
+
+void TFormStatus::ApplyDpi(int dpi) {
+  TForm::ApplyDpi(dpi);
+  LabelStatus->SetPlace(Scale(32), Scale(32));
+  LabelStatus->SetCaption(LabelStatus->Caption());
+  // The widths it has grown by, at the new DPI.
+  if (FGrown > 0) SetBounds(Left(), Top(), Width() + Scale(kGrowth * FGrown), Height());
 }
 
 void TFormStatus::FormClose(TCloseAction& action) { action = caNone; }

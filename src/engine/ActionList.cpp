@@ -1,17 +1,17 @@
 // Action lists: the programs, windows and services that the installation stops before it
 // changes anything and starts or opens afterwards, from numbered keys of interface.ini.
 #include <windows.h>
-#include <shellapi.h>
 
 #include "Errors.h"
 #include "InstCodes.h"
 #include "InstallEngine.h"
+#include "InterfaceSchema.h"
 #include "Services.h"
+#include "StatusWork.h"
+#include "SysServices.h"
+#include "SysWindows.h"
 
 namespace {
-
-const char kWin98Tag[] = "<Windows98>";      // 11 characters
-const char kWin2000Tag[] = "<Windows2000>";  // 13 characters
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -21,7 +21,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 // Returns 1 done, 0 declined, -1 failed.
 int StopService(TInstallEngine& installer, const std::string& name) {
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
-  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+  TServiceHandle service(SysOpenService(manager.Get(), name, SERVICE_ALL_ACCESS));
   SERVICE_STATUS status = {};
   if (!QueryServiceStatus(service.Get(), &status) || status.dwCurrentState != SERVICE_RUNNING) {
     return 1;
@@ -44,7 +44,7 @@ int StopService(TInstallEngine& installer, const std::string& name) {
 bool StartService(TInstallEngine& installer, const std::string& name) {
   const uint32_t retry = installer.FTimings.StartRetry;
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, GENERIC_EXECUTE));
-  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
+  TServiceHandle service(SysOpenService(manager.Get(), name, SERVICE_ALL_ACCESS));
   installer.ShowStatus(FormatMsg("启动服务 \"%s\"...", name));
   for (int attempt = 0; attempt < kServiceAttempts; ++attempt) {
     if (StartServiceA(service.Get(), 0, nullptr)) return true;
@@ -58,12 +58,11 @@ bool StartService(TInstallEngine& installer, const std::string& name) {
 
 bool ControlProgram(const std::string& text, bool stop) {
   if (stop) {
-    HWND window = FindWindowA(nullptr, text.c_str());
+    HWND window = SysFindWindow(text);
     // CloseWindow minimises the window; its result is what counts.
     return window != nullptr && CloseWindow(window) != 0;
   }
-  const HINSTANCE result =
-      ShellExecuteA(nullptr, "Open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const HINSTANCE result = SysShellOpen(text);
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
@@ -73,11 +72,10 @@ void RaiseActionError(IInstallUi& ui, const std::string& text, bool stop) {
                             text));
 }
 
-bool TInstallEngine::RunActionList(const std::string& section, const std::string& key,
-                                   bool stop) {
+bool TInstallEngine::RunActionList(const TInterfaceFamily& list, bool stop) {
   TStatusWork work(FUi);
   TStringList entries;
-  ReadIniList(entries, section, key);
+  ReadIniList(entries, list);
   for (const std::string& entry : entries.Lines) {
     if (!RunAction(entry, stop)) return false;
   }
@@ -89,13 +87,13 @@ bool TInstallEngine::RunAction(const std::string& entry, bool stop) {
   std::string program;
   if (entry.empty() || entry[0] != '<') {
     program = entry;
-  } else if (StartsWith(entry, kWin98Tag)) {
+  } else if (StartsWith(entry, kWindows98Tag)) {
     if (nt) return true;
-    program = entry.substr(std::char_traits<char>::length(kWin98Tag));
-  } else if (StartsWith(entry, kWin2000Tag)) {
+    program = entry.substr(std::char_traits<char>::length(kWindows98Tag));
+  } else if (StartsWith(entry, kWindows2000Tag)) {
     if (!nt) return true;
     // Service names are taken exactly as written, without substitution.
-    const std::string name = entry.substr(std::char_traits<char>::length(kWin2000Tag));
+    const std::string name = entry.substr(std::char_traits<char>::length(kWindows2000Tag));
     if (stop) {
       const int outcome = StopService(*this, name);
       if (outcome < 0) RaiseActionError(FUi, name, stop);

@@ -1,7 +1,7 @@
 #include "InstallEngine.h"
 
 #include "IniFile.h"
-#include "InstCodes.h"
+#include "SysPlatform.h"
 
 TInstallEngine::TInstallEngine(IInstallUi& ui) : FPlatformId(GetPlatformId()), FUi(ui) {}
 

@@ -9,14 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "InstallRecord.h"
 #include "InstallUi.h"
+#include "InterfaceSchema.h"
 #include "ScriptParser.h"
 #include "ScriptWalk.h"
 #include "StringList.h"
+#include "SysText.h"
 
 class TRegistry;
 class TIniFile;
-struct TScriptRun;
 
 // The fixed waits of the installation, in milliseconds. They are the product's timing; only
 // tests change them, so that none sleeps through them.
@@ -34,6 +36,12 @@ enum TShortcutFolder : uint8_t {
   sfDesktop = 1       // the user's desktop ("Desktop")
 };
 
+// The base folder of a shortcut as a text of the program, from the user's shell folder and the
+// all-users folder of the same kind, both as the system gives them (UTF-16): the user's folder
+// when code page 936 holds it or its short name; else the all-users folder, likewise; else the
+// user's folder with "?" for what 936 lacks (a path that names no file).
+std::string ShortcutBaseFolder(const TWideText& userFolder, const TWideText& commonFolder);
+
 class TInstallEngine : public TScriptParser {
 public:
   // The engine reports and asks through ui, which must outlive it; the engine does not call
@@ -46,21 +54,21 @@ public:
   IInstallUi& Ui() const { return FUi; }
 
   // --- Interface settings file ---
-  // Fills list with the values of the numbered keys key, key2 ... key99 of the section, each
+  // Fills list with the values of the numbered keys key, key2 ... key99 of the family, each
   // trimmed, up to the first missing or empty one. No FIni reads as an empty file.
-  void ReadIniList(TStringList& list, const std::string& section, const std::string& key);
+  void ReadIniList(TStringList& list, const TInterfaceFamily& family);
   // The proposed destination: the first non-empty text of the registry values named by the
-  // section's CheckKey, CheckKey2 ... CheckKey99 entries ("ROOT\key\path:value"), else the
-  // section's DefaultDir. A value of another type than text raises the registry's error.
-  std::string FindDefaultDir(TIniFile& ini, const std::string& section);
+  // CheckKey, CheckKey2 ... CheckKey99 entries ("ROOT\key\path:value"), else DefaultDir. A
+  // value of another type than text raises the registry's error.
+  std::string FindDefaultDir(TIniFile& ini);
 
   std::unique_ptr<TIniFile> FIni;  // Resource\interface.ini, open from FormCreate on
 
   // --- Action lists ---
-  // Runs the list of numbered keys key, key2 ... of the section, stopping (stop) or starting
-  // what each entry names. False when the user declined to stop a running service; a failed
+  // Runs the action list of numbered keys key, key2 ..., stopping (stop) or starting what
+  // each entry names. False when the user declined to stop a running service; a failed
   // entry raises. The status window is hidden and the cursor reset at the end, always.
-  bool RunActionList(const std::string& section, const std::string& key, bool stop);
+  bool RunActionList(const TInterfaceFamily& list, bool stop);
   // One entry: true done, false declined; a failure raises.
   bool RunAction(const std::string& entry, bool stop);
 
@@ -68,18 +76,20 @@ public:
   void RebootSystem();
 
   // --- Registry values ---
-  // Writes FCmdName as REG_BINARY with exactly the bytes of the (possibly continued) list.
-  void WriteBinaryValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
-
-  // Writes FCmdName as REG_EXPAND_SZ. rvExpandText: FCmdValue unchanged, the index stays.
-  // Otherwise (rvExpandHex): the bytes of the list, every byte converted on its own through
-  // the ANSI code page; a byte 0 stays a NUL inside the text, and a byte that is no character
-  // on its own (a lead byte of a double-byte code page) is kept as it is.
-  void WriteExpandValue(TRegistry& reg, const TStringList& lines, int32_t& lineIndex);
+  // Writes the value of an AddRegValue line under reg's open key: rvString as REG_SZ, rvDword
+  // (hex digits) as REG_DWORD, rvBinary as REG_BINARY with exactly the bytes of the list,
+  // rvExpandText unchanged and rvExpandHex as REG_EXPAND_SZ. rvExpandHex: the bytes of the list
+  // as a text of code page 936, every byte converted on its own (on the 9x family through the
+  // system's code page); a byte 0 stays a NUL inside the text, and a byte that is no character
+  // on its own (a lead byte) is kept as it is, so two bytes of one character make that
+  // character. A list too long raises ERegistryException "Failed to set data for '<name>'"
+  // before anything is written, as a failed write raises the registry's error.
+  void WriteScriptValue(TRegistry& reg, const TScriptValue& value);
 
   // --- Script executor ---
-  // Carries out Resource\Setup.inf from its first line to its last. Returns true whenever
-  // it returns; every failure raises an error carrying its message.
+  // Carries out Resource\Setup.inf from its first line to its last: the core's walk
+  // (WalkScript) drives this engine's operations on the system. Returns true whenever it
+  // returns; every failure raises an error carrying its message.
   bool RunScript();
 
   // --- Status ---
@@ -87,18 +97,28 @@ public:
   void ShowStatus(const std::string& text);
 
   // --- Uninstall record ---
-  // Writes FUninstList, newest entry first, to FAppDir + "Uninst.log", replacing it.
+  // Writes FUninstList, newest entry first, to FAppDir + "Uninst.log", replacing it; then,
+  // with the log saved, the install record of FAppDir (InstallRecordStore.h): FRecord with
+  // the log's digest and size, merged with the record an earlier installation into the same
+  // folder left. Raises when either cannot be written.
   void SaveUninstLog();
+  // Creates a folder with its parents (ForceDirectories), noting in FRecord every folder it
+  // created on the way, the folder itself too unless the log names it (logged). The result is
+  // ForceDirectories'.
+  bool MakeFolders(const std::string& dir, bool logged);
+  // What the installation did that Uninst.log does not say: the folders and keys it created
+  // on the way, and each registry value it wrote with the data it held before.
+  TInstallRecord FRecord;
 
   // --- Services ---
-  // Creates the service named by FCmdValue from the 11 lines after the CreateService line
-  // at lineIndex (block line n is lines[lineIndex + n]), or reconfigures it when the service
-  // manager already knows it. Returns true; raises Exception when every attempt fails, and
-  // before any service call when one of the block lines 1 to 6 lies beyond the script.
-  // Adds 11 to lineIndex, leaving it on the block's last line (beyond the script's end when
-  // the script stops within the unread lines 7 to 11), and FCmdKind, FCmdName and FCmdValue
-  // as the parse of block line 6 made them.
-  bool CreateServiceCmd(TStringList& lines, int32_t& lineIndex);
+  // Creates the service of a CreateService block, or reconfigures it when the service
+  // manager already knows it. Raises Exception when every attempt fails, and "List index out
+  // of bounds (<n>)" before any service call when the block is cut short.
+  void SetUpService(const TServiceBlock& block);
+  // The block of the CreateService line at lineIndex, read by ReadServiceBlock (which leaves
+  // lineIndex on the block's last line, and FCmdKind, FCmdName and FCmdValue as the parse of
+  // block line 6 made them) and carried out by SetUpService. Returns true.
+  bool CreateServiceCmd(const TScriptLines& lines, int32_t& lineIndex);
   // Splits one block line at its first "=" into FCmdName and FCmdValue and returns the
   // number that FCmdValue gives for the group: an integer of 1 or more, else a name of the
   // group, else 0.
@@ -110,8 +130,8 @@ public:
   // Makes the shell link folderKind's base folder (+ subFolder) + fileName pointing at
   // target, whose "(ApplicationDir)" in any case becomes FAppDir; its working directory is
   // the target's folder part. Does nothing for an empty target. The base folder comes from
-  // HKCU's Shell Folders key ("\" when unknown); a missing subFolder is created with its
-  // parents. Appends "CreateFolder_PM=" folder (only with a subFolder) and "CreateFile_PM="
+  // HKCU's Shell Folders key ("\" when unknown; ShortcutBaseFolder when code page 936 cannot
+  // hold it); a missing subFolder is created with its parents. Appends "CreateFolder_PM=" folder (only with a subFolder) and "CreateFile_PM="
   // path to FUninstList whether or not the folder and file came into being. Raises the
   // platform's error when the link object or one of its interfaces is not available.
   void CreateShortcut(const std::string& target, const std::string& fileName,
@@ -126,8 +146,5 @@ public:
   TStringList FUninstList;   // uninstall entries in the order of creation
 
 private:
-  void ExecuteCommand(TScriptRun& run, const std::string& line);
-  void CopyScriptFile(TScriptRun& run);
-  void AddRegValue(TScriptRun& run);
   IInstallUi& FUi;
 };

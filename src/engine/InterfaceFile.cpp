@@ -3,28 +3,30 @@
 #include "InstCodes.h"
 #include "InterfaceKeys.h"
 #include "Registry.h"
+#include "SysText.h"
 #include "InstallEngine.h"
 
-void TInstallEngine::ReadIniList(TStringList& list, const std::string& section,
-                                 const std::string& key) {
+void TInstallEngine::ReadIniList(TStringList& list, const TInterfaceFamily& family) {
   list.Clear();
-  if (FIni) list = ReadKeyFamily(*FIni, section, key);
+  if (FIni) list = ReadKeyFamily(*FIni, family);
 }
 
-std::string TInstallEngine::FindDefaultDir(TIniFile& ini, const std::string& section) {
+std::string TInstallEngine::FindDefaultDir(TIniFile& ini) {
   std::string result;
   TRegistry reg;  // closes its key when it goes, also when a read raises
   for (int n = 1; n <= kKeyFamilySize; ++n) {
-    const std::string entry = ini.ReadString(section, NumberedKey("CheckKey", n), "");
+    const std::string entry = ReadFamilyMember(ini, IniKey::CheckKey, n);
     if (entry.empty()) break;
     // An unknown root name selects a root under which nothing opens: the next entry.
     const TCheckKeyParts parts = SplitCheckKey(entry);
     if (!SetRootKeyByName(reg, parts.RootName)) continue;
     if (!reg.OpenKey(parts.KeyPath, false)) continue;
-    result = reg.ReadString(parts.ValueName);
+    // A folder that another program recorded may hold characters that code page 936 lacks:
+    // taken by its short name then, as the system's other folders are.
+    result = SystemPathText(reg.ReadWideString(parts.ValueName));
     if (!result.empty()) break;
   }
   reg.CloseKey();
-  if (result.empty()) result = ini.ReadString(section, "DefaultDir", "");
+  if (result.empty()) result = ReadInterfaceKey(ini, IniKey::DefaultDir);
   return result;
 }

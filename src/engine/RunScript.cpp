@@ -1,22 +1,17 @@
-// RunScript: the executor of Setup.inf.
+// RunScript: the executor of Setup.inf. The core's walk reads the script; this file carries
+// out the operations it drives with the system's calls.
 #include <windows.h>
 
 #include "Errors.h"
 #include "FileUtils.h"
 #include "InstCodes.h"
 #include "Registry.h"
+#include "ScriptParser.h"
+#include "ScriptWalk.h"
+#include "UninstPlan.h"
+#include "SysFiles.h"
+#include "TextFiles.h"
 #include "InstallEngine.h"
-
-// The state of one run; released when the run ends, also when an error leaves it.
-struct TScriptRun {
-  TRegistry reg;              // the run's one way into the registry (root HKEY_CURRENT_USER)
-  TStringList lines;          // the whole script, comment and blank lines included
-  int32_t index = -1;         // the line being carried out
-  TStringList text;           // the text file being edited
-  bool textModified = false;  // set by FileAppend and CheckAppend, never cleared
-  bool copySucceeded = false;
-  TScriptRecord record;       // the entry of the current command, the pending registry record
-};
 
 namespace {
 [[noreturn]] void Raise(const char* pattern, const std::string& name) {
@@ -24,179 +19,133 @@ namespace {
 }
 }  // namespace
 
-bool TInstallEngine::RunScript() {
-  TScriptRun run;
-  const std::string script = FSetupDir + "Resource\\Setup.inf";
-  if (FileExists(script)) run.lines.LoadFromFile(script);
-  FUninstList.Clear();
+// The operations of one run on the system; released when the run ends, also when an error
+// leaves it.
+class TScriptExecutor : public IScriptSystem {
+public:
+  explicit TScriptExecutor(TInstallEngine& engine) : FEngine(engine) {}
 
-  const int32_t count = static_cast<int32_t>(run.lines.Count());
-  while (++run.index < count) {
-    const std::string line = Trim(run.lines[run.index]);
-    if (!IsCommandLine(line)) continue;
-    ParseScriptLine(line);
-    ExecuteCommand(run, line);
-
-    // Record what the command created; a failed command has raised before this point.
-    std::string entry;
-    if (run.record.Take(FCmdKind, entry)) {
-      ShowStatus("创建卸载信息...");
-      FUninstList.Add(entry);
-    }
-    // A reader that consumed the last line leaves the index there; the loop then ends.
+  void SetSourceFolder(const std::string& folder) override {
+    FEngine.ShowStatus(FormatMsg("设置源目录 %s...", folder));
+    FEngine.FSourceDir = folder;
   }
+
+  void CreateFolder(const std::string& folder) override {
+    FEngine.ShowStatus(FormatMsg("创建目录 %s...", folder));
+    if (!FEngine.MakeFolders(folder, true)) Raise("无法创建目录 %s!", folder);
+  }
+
+  void CopyFileIn(const std::string& source, const std::string& dest, bool counter) override;
+
+  void CreateKey(const std::string& rootName, const std::string& path,
+                 const std::string& line) override;
+
+  void WriteValue(const TScriptValue& value) override;
+
+  void LoadText(const std::string& fileName, TStringList& text) override {
+    text.LoadFromFile(fileName);
+  }
+
+  void SaveText(const std::string& fileName, const TStringList& text) override {
+    text.SaveToFile(fileName);
+  }
+
+  void SetService(const TServiceBlock& block) override { FEngine.SetUpService(block); }
+
+  void Record(const std::string& entry) override {
+    FEngine.ShowStatus("创建卸载信息...");
+    FEngine.FUninstList.Add(entry);
+  }
+
+private:
+  TInstallEngine& FEngine;
+  TRegistry FReg;  // the run's one way into the registry (root HKEY_CURRENT_USER)
+};
+
+bool TInstallEngine::RunScript() {
+  const std::string script = FSetupDir + "Resource\\Setup.inf";
+  TScriptLines lines;
+  if (FileExists(script)) lines = TScriptLines(LoadFileText(script));
+  FUninstList.Clear();
+  // What the wizard noted before the run (the install folder's parents) stays.
+  TScriptExecutor executor(*this);
+  WalkScript(*this, lines, FPlatformId, executor);
   return true;
 }
 
-// Carries out the command that ParseScriptLine has just described. On entry run.index
-// designates the command's line. The readers of continued hex values and of service blocks
-// take further lines themselves and leave run.index on the last line they consumed; every
-// other command leaves it where it is.
-void TInstallEngine::ExecuteCommand(TScriptRun& run, const std::string& line) {
-  // Registry and text-file commands obey the script's platform condition; services run on
-  // the NT family only.
-  const bool platformMatches = CommandRuns(FCmdKind, FPlatform, FPlatformId);
-
-  switch (FCmdKind) {
-    case ckNone:
-    case ckPlatform:
-      break;
-
-    case ckSourceDir:
-      ShowStatus(FormatMsg("设置源目录 %s...", FCmdValue));
-      FSourceDir = FCmdValue;
-      break;
-
-    case ckCreateDir:
-      ShowStatus(FormatMsg("创建目录 %s...", FCmdValue));
-      if (!ForceDirectories(FCmdValue)) Raise("无法创建目录 %s!", FCmdValue);
-      MakeUninstEntry(FCmdValue, run.record.Entry);
-      break;
-
-    case ckCreateFile:
-    case ckIncUsageCount:
-      CopyScriptFile(run);
-      break;
-
-    case ckCreateRegKey:
-      if (!platformMatches) break;
-      ShowStatus(FormatMsg("设置注册表健 %s...", line));
-      SetRootKeyByName(run.reg, FCmdName);
-      if (!run.reg.CreateKey(FCmdValue)) Raise("无法设置注册表健 %s!", line);
-      run.record.RegEntryPending = true;
-      MakeUninstEntry(FCmdValue, run.record.Entry);
-      break;
-
-    case ckAddRegValue:
-      if (!platformMatches) break;
-      AddRegValue(run);
-      break;
-
-    case ckCreateService:
-      // Services exist on the NT family only; elsewhere the block's lines are read as
-      // ordinary script lines.
-      if (platformMatches) CreateServiceCmd(run.lines, run.index);
-      break;
-
-    case ckOpenFile:
-      if (!platformMatches) break;
-      run.text.LoadFromFile(FTextFileName);
-      break;
-
-    case ckFileAppend:
-      if (!platformMatches) break;
-      run.text.Add(FCmdValue);
-      run.textModified = true;
-      break;
-
-    case ckCheckAppend: {
-      if (!platformMatches) break;
-      // The matching line nearest the end is replaced; without one the line is added.
-      auto& lines = run.text.Lines;
-      auto found = lines.rend();
-      if (!FCmdName.empty()) {
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-          if (FindText(*it, FCmdName) != std::string::npos) {
-            found = it;
-            break;
-          }
-        }
-      }
-      if (found != lines.rend()) {
-        *found = FCmdValue;
-      } else {
-        lines.push_back(FCmdValue);
-      }
-      run.textModified = true;
-      break;
-    }
-
-    case ckSaveCloseFile:
-      if (!platformMatches) break;
-      if (run.textModified) run.text.SaveToFile(FTextFileName);
-      run.text.Clear();
-      break;
-  }
-}
-
-void TInstallEngine::CopyScriptFile(TScriptRun& run) {
-  const std::string& dest = FCmdValue;
-  ShowStatus(FormatMsg("复制文件 %s...", dest));
-  // The source has the destination's file name and lies in the source folder.
-  const std::string source = CopySourcePath(FSourceDir, FCmdName);
+void TScriptExecutor::CopyFileIn(const std::string& source, const std::string& dest,
+                               bool counter) {
+  FEngine.ShowStatus(FormatMsg("复制文件 %s...", dest));
 
   // One look at the destination serves the attribute step, the counter and the copy.
-  const DWORD attributes = GetFileAttributesA(dest.c_str());
+  const DWORD attributes = SysGetFileAttributes(dest);
   const bool destExists = attributes != INVALID_FILE_ATTRIBUTES;
   if (destExists && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+    SysSetFileAttributes(dest, FILE_ATTRIBUTE_ARCHIVE);
   }
   // A copy that fails midway (a full disk) leaves the previous version of the file whole.
   auto copy = [&] { return CopyFileReplacing(source, dest, destExists); };
 
-  if (FCmdKind == ckCreateFile) {
-    run.copySucceeded = copy();
+  bool copied;
+  if (!counter) {
+    copied = copy();
   } else if (!destExists || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    run.copySucceeded = copy();
-    if (run.copySucceeded) SetSharedDllCount(run.reg, dest, 1);
+    copied = copy();
+    if (copied) SetSharedDllCount(FReg, dest, 1);
   } else {
     // The counter goes to 0 while the copy runs; a failed copy puts the old count back.
-    int32_t count = GetSharedDllCount(run.reg, dest) + 1;
-    SetSharedDllCount(run.reg, dest, 0);
-    run.copySucceeded = copy();
-    if (!run.copySucceeded) --count;
-    SetSharedDllCount(run.reg, dest, count);
+    int32_t count = GetSharedDllCount(FReg, dest) + 1;
+    SetSharedDllCount(FReg, dest, 0);
+    copied = copy();
+    if (!copied) --count;
+    SetSharedDllCount(FReg, dest, count);
   }
-  if (!run.copySucceeded) Raise("无法复制文件 %s, 是否要忽略此错误!", dest);
-  MakeUninstEntry(FCmdValue, run.record.Entry);
+  if (!copied) Raise("无法复制文件 %s, 是否要忽略此错误!", dest);
 }
 
-void TInstallEngine::AddRegValue(TScriptRun& run) {
-  try {
-    ShowStatus(FormatMsg("设置注册表值 %s...", FCmdName));
-    // The root of the last CreateRegKey, even if a usage counter moved the root since.
-    if (!FRegRootName.empty()) SetRootKeyByName(run.reg, FRegRootName);
-    run.reg.OpenKey(FRegKeyPath, true);  // on failure no key is open and the write fails
-    switch (FValueType) {
-      case rvDword:
-        run.reg.WriteInteger(FCmdName, HexToInt(FCmdValue));
-        break;
-      case rvBinary:
-        WriteBinaryValue(run.reg, run.lines, run.index);
-        break;
-      case rvExpandHex:
-      case rvExpandText:
-        WriteExpandValue(run.reg, run.lines, run.index);
-        break;
-      default:
-        run.reg.WriteString(FCmdName, FCmdValue);
-        break;
+void TScriptExecutor::CreateKey(const std::string& rootName, const std::string& path,
+                                const std::string& line) {
+  FEngine.ShowStatus(FormatMsg("设置注册表健 %s...", line));
+  SetRootKeyByName(FReg, rootName);
+  // The keys above the logged one that this creates, for the install record.
+  const std::string normal = NormalizeKeyPath(path);
+  std::vector<std::string> missing;
+  for (std::string above = RemoveBackslash(ExtractFilePath(normal)); !above.empty();
+       above = RemoveBackslash(ExtractFilePath(above))) {
+    HKEY opened = nullptr;
+    if (SysRegOpenKeyEx(FReg.RootKey(), above, KEY_READ, opened) == ERROR_SUCCESS) {
+      RegCloseKey(opened);
+      break;
     }
-    run.reg.CloseKey();
-  } catch (const std::exception&) {
-    run.reg.CloseKey();
-    Raise("无法设置注册表值 %s!", FCmdName);
+    missing.push_back(above);
   }
-  run.record.RegEntryPending = true;
-  MakeUninstEntry(FCmdName, run.record.Entry);
+  if (!FReg.CreateKey(path)) Raise("无法设置注册表健 %s!", line);
+  for (const std::string& key : missing) FEngine.FRecord.AddKey(rootName, key);
+}
+
+void TScriptExecutor::WriteValue(const TScriptValue& value) {
+  try {
+    FEngine.ShowStatus(FormatMsg("设置注册表值 %s...", value.Name));
+    // The root of the last CreateRegKey, even if a usage counter moved the root since.
+    if (!value.RootName.empty()) SetRootKeyByName(FReg, value.RootName);
+    FReg.OpenKey(value.KeyPath, true);  // on failure no key is open and the write fails
+    if (FReg.HasCurrentKey() && !value.RootName.empty()) {
+      // The value's data before this write, for the uninstall to put back.
+      TRecordedValue earlier;
+      earlier.RootName = value.RootName;
+      earlier.KeyPath = value.KeyPath;
+      earlier.Name = value.Name;
+      DWORD type = REG_NONE;
+      earlier.Existed =
+          SysRegQueryRaw(FReg.CurrentKey(), value.Name, type, earlier.Data) == ERROR_SUCCESS;
+      earlier.Type = earlier.Existed ? type : 0;
+      if (!earlier.Existed) earlier.Data.clear();
+      FEngine.FRecord.NoteValue(earlier);
+    }
+    FEngine.WriteScriptValue(FReg, value);
+    FReg.CloseKey();
+  } catch (const std::exception&) {
+    FReg.CloseKey();
+    Raise("无法设置注册表值 %s!", value.Name);
+  }
 }

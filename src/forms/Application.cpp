@@ -7,6 +7,8 @@
 #include "Dialogs.h"
 #include "Errors.h"
 #include "Form.h"
+#include "SysFiles.h"
+#include "SysWindows.h"
 #include "SystemDlls.h"
 
 namespace Application {
@@ -32,11 +34,7 @@ void Initialize() {
   }
 }
 
-std::string ExeName() {
-  char buffer[MAX_PATH * 2];
-  DWORD len = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  return std::string(buffer, len < sizeof buffer ? len : 0);
-}
+std::string ExeName() { return SysGetModuleFileName(); }
 
 void SetMainForm(TForm* form) { gMainForm = form; }
 TForm* MainForm() { return gMainForm; }
@@ -69,15 +67,15 @@ void HandleException() {
 void DispatchOne(MSG& msg) {
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
     TForm* form = TForm::FormOf(msg.hwnd);
-    if (form != nullptr && IsDialogMessageA(form->Handle(), &msg)) return;
+    if (form != nullptr && SysIsDialogMessage(form->Handle(), msg)) return;
   }
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  SysDispatchMessage(msg);
 }
 
 int Run() {
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchOne(msg);
+  while (SysGetMessage(msg) > 0) DispatchOne(msg);
   return static_cast<int>(msg.wParam);
 }
 

@@ -17,7 +17,8 @@ using ExceptionHandler = std::function<void(const std::exception& error)>;
 // Registers the common control classes the forms use (tree view).
 void Initialize();
 
-// The full file name of the running program.
+// The full file name of the running program (its short form where code page 936 cannot hold
+// the long one).
 std::string ExeName();
 
 // The form whose closing ends the message loop (null: none).

@@ -1,8 +1,10 @@
 #include "Control.h"
 
 #include "Application.h"
+#include "Dpi.h"
 #include "Errors.h"
 #include "Font.h"
+#include "SysWindows.h"
 
 namespace {
 // The window property that holds a window's object.
@@ -47,32 +49,39 @@ void TControl::Attach(HWND handle) {
   SetPropA(handle, kObjectProp, this);
 }
 
+RECT TControl::PlaceChild(DWORD style, HWND parent, int left, int top, int width, int height) {
+  if (!(style & WS_CHILD)) return RECT{left, top, left + width, top + height};
+  TControl* owner = FromHandle(parent);
+  dpi_ = owner != nullptr ? owner->dpi_ : WindowDpi(parent);
+  place_ = TLayoutPlace{left, top, width, height};
+  hasPlace_ = true;
+  return ScaledPlace();
+}
+
+RECT TControl::ScaledPlace() const {
+  const int left = Scale(place_.left), top = Scale(place_.top);
+  return RECT{left, top, left + Scale(place_.width), top + Scale(place_.height)};
+}
+
+int TControl::Scale(int value) const { return ScaleForDpi(value, dpi_); }
+
 void TControl::CreateControlWindow(DWORD exStyle, const char* className, const char* caption,
                                    DWORD style, int left, int top, int width, int height,
                                    HWND parent, HMENU menuOrId) {
+  const RECT r = PlaceChild(style, parent, left, top, width, height);
   SetLastError(0);
-  Attach(CreateWindowExA(exStyle, className, caption, style, left, top, width, height, parent,
-                         menuOrId, ProgramInstance(), nullptr));
+  Attach(SysCreateWindow(exStyle, className, caption, style, r.left, r.top, r.right - r.left,
+                         r.bottom - r.top, parent, menuOrId, ProgramInstance(), nullptr));
 }
 
 HWND TControl::CreateOwnWindow(const char* className, HBRUSH background, DWORD exStyle,
                                DWORD style, int left, int top, int width, int height,
                                HWND parent, HMENU menuOrId) {
-  WNDCLASSEXA wc = {};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExA(ProgramInstance(), className, &wc)) {
-    wc = WNDCLASSEXA{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &TControl::OwnWindowProc;
-    wc.hInstance = ProgramInstance();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.lpszClassName = className;
-    RegisterClassExA(&wc);
-  }
+  SysRegisterClass(ProgramInstance(), className, &TControl::OwnWindowProc, background);
+  const RECT r = PlaceChild(style, parent, left, top, width, height);
   SetLastError(0);
-  Attach(CreateWindowExA(exStyle, className, "", style, left, top, width, height, parent,
-                         menuOrId, ProgramInstance(), this));
+  Attach(SysCreateWindow(exStyle, className, "", style, r.left, r.top, r.right - r.left,
+                         r.bottom - r.top, parent, menuOrId, ProgramInstance(), this));
   return handle_;
 }
 
@@ -82,6 +91,7 @@ HBRUSH TControl::CtlColor(HDC) { return nullptr; }
 
 LRESULT CALLBACK TControl::OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
+    // The wide and the ANSI form of the structure keep the creation parameter alike.
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
     auto* control = static_cast<TControl*>(create->lpCreateParams);
     if (control != nullptr) {
@@ -101,7 +111,7 @@ LRESULT CALLBACK TControl::OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
       return 0;
     }
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return SysDefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 bool ForwardToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -150,15 +160,17 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   MoveWindow(handle_, left, top, width, height, TRUE);
 }
 
-std::string TControl::Caption() const {
-  int len = GetWindowTextLengthA(handle_);
-  std::string text(static_cast<size_t>(len) + 1, '\0');
-  len = GetWindowTextA(handle_, &text[0], len + 1);
-  text.resize(len > 0 ? static_cast<size_t>(len) : 0);
-  return text;
+std::string TControl::Caption() const { return SysGetWindowText(handle_); }
+
+bool TControl::CaptionExact(std::string& text) const {
+  return SysGetWindowTextExact(handle_, text);
 }
 
-void TControl::SetCaption(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
+TWideText TControl::CaptionWide() const { return SysGetWindowTextWide(handle_); }
+
+void TControl::SetCaption(const std::string& text) { SysSetWindowText(handle_, text); }
+
+void TControl::SetCaptionWide(const TWideText& text) { SysSetWindowTextWide(handle_, text); }
 
 bool TControl::Visible() const {
   return (GetWindowLongPtrA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -169,7 +181,18 @@ bool TControl::Enabled() const { return IsWindowEnabled(handle_) != 0; }
 void TControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled ? TRUE : FALSE); }
 
 void TControl::SetFont(const TFont& font) {
+  font_ = &font;
   SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
+}
+
+void TControl::ApplyDpi(int dpi) {
+  dpi_ = dpi;
+  if (hasPlace_) {
+    const RECT r = ScaledPlace();
+    MoveWindow(handle_, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+  }
+  if (font_ != nullptr)
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
 }
 
 void TControl::Repaint() {

@@ -2,11 +2,16 @@
 // caption, visibility, enabled state and font. The object of a window is found from its
 // handle (FromHandle), so a parent can hand the notifications of a child (WM_COMMAND,
 // WM_NOTIFY, WM_CTLCOLOR...) to the child's object.
+//
+// A child control's place is given for 96 dpi and scaled by the DPI of its form (Dpi.h); the
+// control keeps the place as given, so that it is laid out again when the form's DPI changes.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "SysText.h"
 
 class TFont;
 
@@ -31,15 +36,34 @@ public:
   void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
   void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
 
+  // The text as a text of the program (code page 936; "?" for a character it lacks).
   virtual std::string Caption() const;
   virtual void SetCaption(const std::string& text);
+  // True, with text set, when code page 936 holds every character of the text.
+  bool CaptionExact(std::string& text) const;
+  // The text as the window holds it, in UTF-16: what the user typed or the shell named.
+  TWideText CaptionWide() const;
+  void SetCaptionWide(const TWideText& text);
 
   bool Visible() const;
   void SetVisible(bool visible);
   bool Enabled() const;
   void SetEnabled(bool enabled);
 
+  // The control's font; it is given to the control again when the DPI changes.
   void SetFont(const TFont& font);
+
+  // The DPI the control is laid out for: its parent's when it was made, then its form's.
+  int Dpi() const { return dpi_; }
+  // A length written for 96 dpi, at the control's DPI.
+  int Scale(int value) const;
+  // Lays the control out for the DPI: its place as given (for a child), scaled, and its font,
+  // which its owner has made for the DPI first. A form calls it for each of its controls,
+  // parents before their children.
+  virtual void ApplyDpi(int dpi);
+  // What depends on the neighbours' places (a label's growth into the room beside it), after
+  // every control of the form has been laid out for a new DPI.
+  virtual void ArrangeAfterDpi() {}
 
   // Paints the control now, without waiting for the message loop.
   void Repaint();
@@ -55,7 +79,8 @@ public:
 protected:
   TControl() = default;
   // Creates a window of a system class (STATIC, BUTTON, EDIT ...) for this object; it is
-  // destroyed with the object. Raises an error when the system does not make it.
+  // destroyed with the object. A child's place is given for 96 dpi and scaled by its parent's
+  // DPI. Raises an error when the system does not make it.
   void CreateControlWindow(DWORD exStyle, const char* className, const char* caption,
                            DWORD style, int left, int top, int width, int height, HWND parent,
                            HMENU menuOrId);
@@ -74,9 +99,24 @@ protected:
   // application's handler.
   virtual bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+  // A child's place as given (for 96 dpi), scaled to the control's DPI.
+  RECT ScaledPlace() const;
+  bool HasLayoutPlace() const { return hasPlace_; }
+
   HWND handle_ = nullptr;
+  int dpi_ = 96;
 
 private:
+  // A child's place as given, for 96 dpi.
+  struct TLayoutPlace {
+    int left, top, width, height;
+  };
+  // For a child window: takes the parent's DPI and keeps the place; the place scaled.
+  RECT PlaceChild(DWORD style, HWND parent, int left, int top, int width, int height);
+  TLayoutPlace place_ = {0, 0, 0, 0};
+  bool hasPlace_ = false;
+  const TFont* font_ = nullptr;
+
   // Takes ownership of a window just made; raises when there is none.
   void Attach(HWND handle);
   static LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

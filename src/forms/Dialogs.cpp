@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "Form.h"
+#include "SysWindows.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons
   int answer;
   {
     TThreadWindowsLock lock(owner);
-    answer = MessageBoxA(owner, text.c_str(), kKinds[type].title, flags);
+    answer = SysMessageBox(owner, text, kKinds[type].title, flags);
   }
   switch (answer) {
     case IDYES:

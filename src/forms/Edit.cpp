@@ -5,8 +5,21 @@
 #include <vector>
 
 #include "Font.h"
+#include "SysText.h"
 
 namespace {
+// The installed input method's description as a text of the program.
+std::string InputMethodDescription(HKL layout) {
+  if (WideApi()) {
+    wchar_t description[256];
+    const UINT len = ImmGetDescriptionW(layout, description, 256);
+    return len < 256 ? WideToCp936(description, len) : std::string();
+  }
+  char description[256];
+  const UINT len = ImmGetDescriptionA(layout, description, sizeof description);
+  return len < sizeof description ? std::string(description, len) : std::string();
+}
+
 // The installed input method with that description, null when none.
 HKL FindInputMethod(const std::string& name) {
   int count = GetKeyboardLayoutList(0, nullptr);
@@ -14,10 +27,7 @@ HKL FindInputMethod(const std::string& name) {
   std::vector<HKL> layouts(static_cast<size_t>(count));
   count = GetKeyboardLayoutList(count, layouts.data());
   for (int i = 0; i < count; ++i) {
-    if (!ImmIsIME(layouts[i])) continue;
-    char description[256];
-    UINT len = ImmGetDescriptionA(layouts[i], description, sizeof description);
-    if (len < sizeof description && name == std::string(description, len)) return layouts[i];
+    if (ImmIsIME(layouts[i]) && InputMethodDescription(layouts[i]) == name) return layouts[i];
   }
   return nullptr;
 }
@@ -41,7 +51,12 @@ void TEdit::SetImeMode(TImeMode mode) {
 }
 
 bool TEdit::HandleNotify(UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
-  if (msg != WM_COMMAND || imeName_.empty()) return false;
+  if (msg != WM_COMMAND) return false;
+  if (HIWORD(wParam) == EN_CHANGE && OnChange) {
+    OnChange();
+    return false;
+  }
+  if (imeName_.empty()) return false;
   if (HIWORD(wParam) == EN_SETFOCUS) {
     if (HKL ime = FindInputMethod(imeName_)) {
       layoutBeforeFocus_ = GetKeyboardLayout(0);

@@ -2,6 +2,8 @@
 // disabled (the text then turns grey).
 #pragma once
 
+#include <functional>
+
 #include "Control.h"
 
 class TFont;
@@ -20,6 +22,9 @@ public:
   // The input method to switch to while the edit has the focus, by its description; nothing
   // happens when no installed input method has that description.
   void SetImeName(const std::string& name) { imeName_ = name; }
+
+  // Runs each time the text has changed, by typing or from code.
+  std::function<void()> OnChange;
 
   bool HandleNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   HBRUSH CtlColor(HDC dc) override;

@@ -1,14 +1,25 @@
 #include "Font.h"
 
+#include "Dpi.h"
+#include "SysWindows.h"
+
 const char* const kDefaultFontName = "宋体";
 
-TFont::TFont(const std::string& name, int height)
-    : name_(name),
-      height_(height),
-      handle_(CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, name.c_str())) {}
+TFont::TFont(const std::string& name, int height, int dpi)
+    : name_(name), height_(height), dpi_(dpi),
+      handle_(SysCreateFont(ScaleForDpi(height, dpi), FW_NORMAL, name)) {}
 
 TFont::~TFont() {
   if (handle_ != nullptr) DeleteObject(handle_);
+  if (retired_ != nullptr) DeleteObject(retired_);
+}
+
+void TFont::SetDpi(int dpi) {
+  if (dpi == dpi_) return;
+  HFONT made = SysCreateFont(ScaleForDpi(height_, dpi), FW_NORMAL, name_);
+  if (made == nullptr) return;  // the font at the old size is better than none
+  if (retired_ != nullptr) DeleteObject(retired_);
+  retired_ = handle_;
+  handle_ = made;
+  dpi_ = dpi;
 }

@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "Button.h"
+#include "Dpi.h"
 #include "Screen.h"
+#include "SysWindows.h"
 
 namespace {
 const char kFormClass[] = "TavrickForm";
@@ -23,12 +25,69 @@ void TForm::CreateHandle(HWND owner, int clientWidth, int clientHeight, TBorderS
   DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
   if (systemMenu) style |= WS_SYSMENU;
   DWORD exStyle = WS_EX_CONTROLPARENT | (border == bsDialog ? WS_EX_DLGMODALFRAME : 0);
+  clientWidth_ = clientWidth;
+  clientHeight_ = clientHeight;
+  style_ = style;
+  exStyle_ = exStyle;
   RECT r = {0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
   CreateOwnWindow(kFormClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), exStyle, style,
                   CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, owner,
                   nullptr);
   SetFont(*font_);
+  // The window is made first at 96 dpi: only then can the system tell its DPI.
+  const int dpi = WindowDpi(handle_);
+  if (dpi != kLayoutDpi) ApplyDpi(dpi);
+}
+
+void TForm::SetClientSize(int width, int height) {
+  RECT r = {0, 0, width, height};
+  AdjustWindowRectForDpi(r, style_, exStyle_, dpi_);
+  SetWindowPos(handle_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame as the system drew it may differ from the one computed for the DPI (a system
+  // that scales only the program's own drawing): the client area decides.
+  RECT client = {};
+  GetClientRect(handle_, &client);
+  if (client.right != width || client.bottom != height) {
+    SetWindowPos(handle_, nullptr, 0, 0, Width() + width - client.right,
+                 Height() + height - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+const TFont& TForm::OwnFont(const std::string& name, int height) {
+  fonts_.emplace_back(new TFont(name, height, dpi_));
+  return *fonts_.back();
+}
+
+namespace {
+BOOL CALLBACK CollectChild(HWND child, LPARAM param) {
+  // No exception may leave the callback; a control that cannot be listed keeps its layout.
+  try {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+  } catch (...) {
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+void TForm::ApplyDpi(int dpi) {
+  dpi_ = dpi;
+  font_->SetDpi(dpi);
+  for (auto& font : fonts_) font->SetDpi(dpi);
+  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+  SetClientSize(Scale(clientWidth_), Scale(clientHeight_));
+  // Every descendant, each before its own children (the order in which they are listed).
+  std::vector<HWND> children;
+  EnumChildWindows(handle_, &CollectChild, reinterpret_cast<LPARAM>(&children));
+  for (HWND child : children) {
+    if (TControl* control = FromHandle(child)) control->ApplyDpi(dpi);
+  }
+  for (HWND child : children) {
+    if (TControl* control = FromHandle(child)) control->ArrangeAfterDpi();
+  }
+  RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 TForm* TForm::FormOf(HWND handle) {
@@ -67,7 +126,7 @@ int TForm::ShowModal() {
   Show();
   while (modalResult_ == mrNone) {
     MSG msg;
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    BOOL got = SysGetMessage(msg);
     if (got <= 0) {
       // WM_QUIT ends the modal loop; the application's loop sees it again.
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
@@ -125,6 +184,18 @@ bool TForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     case WM_GETFONT:
       result = reinterpret_cast<LRESULT>(font_->Handle());
       return true;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another DPI: laid out again for it, at the place the system
+      // proposes (the size is the form's own, so the client area is exactly as scaled).
+      ApplyDpi(HIWORD(wParam));
+      const auto* proposed = reinterpret_cast<const RECT*>(lParam);
+      if (proposed != nullptr) {
+        SetWindowPos(handle_, nullptr, proposed->left, proposed->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      result = 0;
+      return true;
+    }
     case DM_GETDEFID:
       if (defaultButton_ == nullptr) return false;
       result = MAKELRESULT(GetDlgCtrlID(defaultButton_->Handle()), DC_HASDEFID);

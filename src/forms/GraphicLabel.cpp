@@ -4,6 +4,7 @@
 
 #include "Font.h"
 #include "GdiOwners.h"
+#include "SysWindows.h"
 
 TGraphicLabel::TGraphicLabel(HWND parent, const TFont& font, int left, int top)
     : parent_(parent), font_(font), left_(left), top_(top) {}
@@ -13,14 +14,18 @@ void TGraphicLabel::SetCaption(const std::string& text) {
   caption_ = text;
   TWindowDC dc(parent_);
   TSelectObject font(dc.Get(), font_.Handle());
-  SIZE size = {0, 0};
   TEXTMETRICA metrics = {};
   GetTextMetricsA(dc.Get(), &metrics);
-  GetTextExtentPoint32A(dc.Get(), caption_.data(), static_cast<int>(caption_.size()), &size);
+  const SIZE size = SysTextExtent(dc.Get(), caption_);
   width_ = size.cx;
   height_ = metrics.tmHeight;
   if (IsWindowVisible(parent_))
     Draw(dc.Get(), std::max(oldWidth, width_), std::max(oldHeight, height_));
+}
+
+void TGraphicLabel::SetPlace(int left, int top) {
+  left_ = left;
+  top_ = top;
 }
 
 void TGraphicLabel::Paint(HDC dc) const {
@@ -34,6 +39,5 @@ void TGraphicLabel::Draw(HDC dc, int clearWidth, int clearHeight) const {
   const RECT area = {left_, top_, left_ + clearWidth, top_ + clearHeight};
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  ExtTextOutA(dc, left_, top_, ETO_OPAQUE, &area, caption_.data(),
-              static_cast<UINT>(caption_.size()), nullptr);
+  SysExtTextOut(dc, left_, top_, ETO_OPAQUE, &area, caption_);
 }

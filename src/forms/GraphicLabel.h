@@ -20,6 +20,9 @@ public:
   // Takes the size of the text and paints it now, clearing what a longer text left behind.
   void SetCaption(const std::string& text);
 
+  // Moves the label (the parent paints it there next); the size follows the text and font.
+  void SetPlace(int left, int top);
+
   int Left() const { return left_; }
   int Top() const { return top_; }
   int Width() const { return width_; }

@@ -1,7 +1,10 @@
 #include "Label.h"
 
+#include <algorithm>
+
 #include "Font.h"
 #include "GdiOwners.h"
+#include "SysWindows.h"
 
 TLabel::TLabel(HWND parent, const TFont& font, int left, int top, int width, int height,
                TLabelOptions options)
@@ -18,9 +21,19 @@ TLabel::TLabel(HWND parent, const TFont& font, int left, int top, int width, int
   if (options_.autoSize) AdjustSize();
 }
 
+void TLabel::ApplyDpi(int dpi) {
+  TControl::ApplyDpi(dpi);
+  if (options_.autoSize) AdjustSize();
+}
+
+void TLabel::ArrangeAfterDpi() {
+  if (!options_.autoSize) FitText();
+}
+
 void TLabel::SetCaption(const std::string& text) {
   if (!options_.autoSize) {
     TControl::SetCaption(text);
+    FitText();
     return;
   }
   // Resize first without redrawing, then set the text, which paints the label in its new
@@ -28,7 +41,7 @@ void TLabel::SetCaption(const std::string& text) {
   // This keeps a caption change to one paint, which matters while the installation shows a
   // text per step without returning to the message loop.
   const RECT old = {Left(), Top(), Left() + Width(), Top() + Height()};
-  const SIZE size = TextSize(text);
+  const SIZE size = TextSize(text, 0);
   if (size.cx != old.right - old.left || size.cy != old.bottom - old.top) {
     SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
@@ -56,18 +69,61 @@ HBRUSH TLabel::CtlColor(HDC dc) {
 }
 
 void TLabel::AdjustSize() {
-  const SIZE size = TextSize(Caption());
+  const SIZE size = TextSize(Caption(), Width());
   SetBounds(Left(), Top(), size.cx, size.cy);
 }
 
-SIZE TLabel::TextSize(const std::string& text) {
+void TLabel::FitText() {
+  if (!HasLayoutPlace()) return;
+  RECT place = ScaledPlace();
+  const std::string text = Caption();
+  if (!text.empty()) {
+    const SIZE need = TextSize(text, place.right - place.left);
+    // The room: the parent's client area, less what the visible controls beside the label
+    // (on its side of growth) and below it take.
+    HWND parent = GetParent(handle_);
+    RECT room = {};
+    GetClientRect(parent, &room);
+    const bool toLeft = options_.alignment == taRightJustify;
+    for (HWND other = GetWindow(parent, GW_CHILD); other != nullptr;
+         other = GetWindow(other, GW_HWNDNEXT)) {
+      if (other == handle_ || !(GetWindowLongPtrA(other, GWL_STYLE) & WS_VISIBLE)) continue;
+      RECT r = {};
+      GetWindowRect(other, &r);
+      MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+      const bool besideRows = r.top < place.bottom && r.bottom > place.top;
+      const bool belowColumns = r.left < place.right && r.right > place.left;
+      if (besideRows && !toLeft && r.left >= place.right && r.left < room.right) room.right = r.left;
+      if (besideRows && toLeft && r.right <= place.left && r.right > room.left) room.left = r.right;
+      if (belowColumns && r.top >= place.bottom && r.top < room.bottom) room.bottom = r.top;
+    }
+    const int width = place.right - place.left;
+    if (need.cx > width) {
+      if (toLeft) {
+        place.left = std::max<LONG>(room.left, place.right - need.cx);
+      } else {
+        place.right = std::min<LONG>(room.right, place.left + need.cx);
+      }
+    }
+    if (need.cy > place.bottom - place.top) {
+      place.bottom = std::min<LONG>(room.bottom, place.top + need.cy);
+    }
+  }
+  if (place.left != Left() || place.top != Top() || place.right - place.left != Width() ||
+      place.bottom - place.top != Height()) {
+    MoveWindow(handle_, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, TRUE);
+  }
+}
+
+SIZE TLabel::TextSize(const std::string& text, int wrapWidth) {
   TWindowDC dc(handle_);
   TSelectObject font(dc.Get(), font_.Handle());
-  RECT r = {0, 0, options_.wordWrap ? Width() : 0, 0};
+  RECT r = {0, 0, options_.wordWrap ? wrapWidth : 0, 0};
   UINT format = DT_CALCRECT | DT_NOCLIP | (options_.wordWrap ? DT_WORDBREAK : DT_SINGLELINE);
   if (!options_.showAccelChar) format |= DT_NOPREFIX;
   // An empty caption still has the height of one line.
-  DrawTextA(dc.Get(), text.empty() ? " " : text.c_str(), -1, &r, format);
+  SysDrawText(dc.Get(), text.empty() ? std::string(" ") : text, r, format);
   if (text.empty()) r.right = 0;
   return SIZE{r.right, r.bottom};
 }

@@ -1,7 +1,7 @@
 #include "Memo.h"
 
 #include "CodePage.h"
-
+#include "SysWindows.h"
 #include "TextFiles.h"
 
 #include "Edit.h"
@@ -17,6 +17,32 @@ TMemo::TMemo(HWND parent, const TFont& font, int left, int top, int width, int h
   SetFont(font);
   // No limit below the control's own: a license may be several MiB long.
   SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);
+  const WNDPROC previous = SysSubclassWindow(handle_, &TMemo::MemoProc);
+  if (gEditProc == nullptr) gEditProc = previous;
+}
+
+WNDPROC TMemo::gEditProc = nullptr;
+
+LRESULT CALLBACK TMemo::MemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Every edit control of the program has the same procedure of its class.
+  WNDPROC editProc = gEditProc;
+  switch (msg) {
+    case WM_GETDLGCODE:
+      // Not all keys (Tab, Enter, Esc go to the form), and no selection of the whole text
+      // when Tab arrives here: the box is for reading.
+      return SysCallWindowProc(editProc, hwnd, msg, wParam, lParam) &
+             ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE |
+                                   DLGC_HASSETSEL);
+    case WM_KEYDOWN:
+    case WM_CHAR:
+      // Should these keys reach the box all the same (a message loop without the dialog
+      // manager), the edit control would keep Tab or ask the page to close: it gets neither.
+      if (wParam == VK_ESCAPE || wParam == VK_TAB) return 0;
+      break;
+    default:
+      break;
+  }
+  return SysCallWindowProc(editProc, hwnd, msg, wParam, lParam);
 }
 
 namespace {
@@ -55,12 +81,12 @@ void TMemo::SetText(const std::string& text) {
     }
     adjusted += text[i];
     // A double-byte character stays whole.
-    if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+    if (IsLeadByte936(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
         static_cast<unsigned char>(text[i + 1]) >= 0x40) {
       adjusted += text[++i];
     }
   }
-  if (!SetWindowTextA(handle_, adjusted.c_str())) {
+  if (!SysSetWindowText(handle_, adjusted)) {
     throw Exception("Text exceeds memo capacity");
   }
 }

@@ -61,6 +61,11 @@ bool TPanel::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resu
     case WM_SIZE:
       InvalidateRect(handle_, nullptr, TRUE);  // the bevels move with the edges
       return false;
+    case WM_CLOSE:
+      // A multi-line edit asks its parent to close when Esc is pressed in it; the default
+      // answer would destroy the panel and the page on it. A panel is never closed.
+      result = 0;
+      return true;
     default:
       return false;
   }

@@ -1,6 +1,7 @@
 // TPanel: a child window that groups controls, painted in one colour with up to two bevels
 // (outer and inner, each a one-pixel frame). It hands its children's notifications to their
 // objects and gives its colour to children that take their parent's (labels, check boxes).
+// It refuses every close request: only its form's end destroys it.
 #pragma once
 
 #include "Control.h"

@@ -7,37 +7,42 @@
 
 #include "Font.h"
 #include "InstCodes.h"
+#include "SysFiles.h"
+#include "SysText.h"
 
 namespace {
 
-// The text of a shell name, in the system code page.
-std::string StrRetText(STRRET& name, LPCITEMIDLIST pidl) {
-  std::string text;
+// The text of a shell name, in UTF-16 as the shell gives it (a name in the ANSI forms is in
+// the system's code page).
+TWideText StrRetText(STRRET& name, LPCITEMIDLIST pidl) {
+  auto fromAnsi = [](const char* text) {
+    const int len = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    TWideText out(len > 1 ? static_cast<size_t>(len) : 1, u'\0');
+    if (len > 1) MultiByteToWideChar(CP_ACP, 0, text, -1, WBuf(out), len);
+    out.resize(len > 1 ? static_cast<size_t>(len - 1) : 0);
+    return out;
+  };
+  TWideText text;
   switch (name.uType) {
     case STRRET_WSTR:
       if (name.pOleStr != nullptr) {
-        int len = WideCharToMultiByte(CP_ACP, 0, name.pOleStr, -1, nullptr, 0, nullptr, nullptr);
-        if (len > 1) {
-          text.resize(static_cast<size_t>(len));
-          WideCharToMultiByte(CP_ACP, 0, name.pOleStr, -1, &text[0], len, nullptr, nullptr);
-          text.resize(static_cast<size_t>(len - 1));
-        }
+        text = WideOf(name.pOleStr);
         CoTaskMemFree(name.pOleStr);
       }
       break;
     case STRRET_OFFSET:
-      text = reinterpret_cast<const char*>(pidl) + name.uOffset;
+      text = fromAnsi(reinterpret_cast<const char*>(pidl) + name.uOffset);
       break;
     case STRRET_CSTR:
-      text = name.cStr;
+      text = fromAnsi(name.cStr);
       break;
   }
   return text;
 }
 
-std::string DisplayName(IShellFolder* folder, LPCITEMIDLIST pidl, SHGDNF flags) {
+TWideText DisplayName(IShellFolder* folder, LPCITEMIDLIST pidl, SHGDNF flags) {
   STRRET name = {};
-  if (FAILED(folder->GetDisplayNameOf(pidl, flags, &name))) return std::string();
+  if (FAILED(folder->GetDisplayNameOf(pidl, flags, &name))) return TWideText();
   return StrRetText(name, pidl);
 }
 
@@ -51,40 +56,43 @@ int IconIndex(LPCITEMIDLIST pidl, UINT extra) {
 
 // A folder path without its trailing backslash, for comparing.
 std::string Normalised(const std::string& path) {
-  char full[MAX_PATH * 2];
-  DWORD len = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  std::string out = len > 0 && len < sizeof full ? std::string(full, len) : path;
+  const std::string full = SysGetFullPathName(path);
+  std::string out = full.empty() ? path : full;
   while (EndsWithChar(out, '\\')) out.pop_back();
   return out;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(),
-                        static_cast<int>(a.size()), b.data(),
-                        static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
 // True when target is folder itself or lies below it.
 bool Covers(const std::string& folder, const std::string& target, bool& same) {
-  same = SameText(folder, target);
+  same = SameTextIgnoreCase(folder, target);
   if (same) return true;
   // The "\" after the folder's part must be a character of its own.
   return target.size() > folder.size() && EndsWithChar(target.substr(0, folder.size() + 1), '\\') &&
-         SameText(folder, target.substr(0, folder.size()));
+         SameTextIgnoreCase(folder, target.substr(0, folder.size()));
 }
 
 }  // namespace
 
-std::string TTreeNode::Text() const {
-  if (item_ == nullptr) return std::string();
-  char buffer[1024] = "";
-  TVITEMA item = {};
+TWideText TTreeNode::Text() const {
+  if (item_ == nullptr) return TWideText();
+  if (!WideApi()) {
+    char buffer[1024] = "";
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = item_;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.pszText != nullptr ? SystemWide(item.pszText) : TWideText();
+  }
+  wchar_t buffer[1024] = L"";
+  TVITEMW item = {};
   item.mask = TVIF_TEXT;
   item.hItem = item_;
   item.pszText = buffer;
-  item.cchTextMax = sizeof buffer;
-  SendMessageA(tree_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-  return item.pszText != nullptr ? std::string(item.pszText) : std::string();
+  item.cchTextMax = 1024;
+  SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  return item.pszText != nullptr ? WideOf(item.pszText) : TWideText();
 }
 
 TTreeNode TTreeNode::Parent() const {
@@ -96,12 +104,12 @@ TShellTreeView::TShellTreeView(HWND parent, const TFont& font, int left, int top
                                int height) {
   // Root node without lines to a root (ShowRoot off), buttons to expand, selection shown
   // also without the focus.
-  CreateControlWindow(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+  CreateControlWindow(WS_EX_CLIENTEDGE, "SysTreeView32", "",
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
                           TVS_SHOWSELALWAYS,
                       left, top, width, height, parent, NewControlId());
   SetFont(font);
-  TreeView_SetIndent(handle_, 19);
+  TreeView_SetIndent(handle_, Scale(kIndent));
 
   // The system's image list of small icons (shared: the tree view never frees it).
   SHFILEINFOA info = {};
@@ -113,10 +121,15 @@ TShellTreeView::TShellTreeView(HWND parent, const TFont& font, int left, int top
   ITEMIDLIST* computer = nullptr;
   if (FAILED(SHGetSpecialFolderLocation(handle_, CSIDL_DRIVES, &computer))) return;
   TPidl root(computer);
-  const std::string name = DisplayName(desktop_.Get(), root.get(), SHGDN_NORMAL);
+  const TWideText name = DisplayName(desktop_.Get(), root.get(), SHGDN_NORMAL);
   HTREEITEM item = AddNode(TVI_ROOT, std::move(root), name, true);
   FillChildren(item);
   TreeView_Expand(handle_, item, TVE_EXPAND);
+}
+
+void TShellTreeView::ApplyDpi(int dpi) {
+  TControl::ApplyDpi(dpi);
+  TreeView_SetIndent(handle_, Scale(kIndent));
 }
 
 TShellTreeView::~TShellTreeView() {
@@ -132,22 +145,42 @@ TShellTreeView::TNodeData* TShellTreeView::DataOf(HTREEITEM item) const {
   return reinterpret_cast<TNodeData*>(tv.lParam);
 }
 
-HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, TPidl pidl, const std::string& text,
-                                  bool hasChildren) {
-  nodes_.emplace_back(new TNodeData);
-  TNodeData* data = nodes_.back().get();
-  TVINSERTSTRUCTA insert = {};
+namespace {
+// The insert message of either width for a node with its text, data, button and icons.
+template <class Insert, class Char>
+HTREEITEM InsertNode(HWND tree, UINT message, HTREEITEM parent, Char* text, LPARAM data,
+                     bool hasChildren, int image, int selectedImage) {
+  Insert insert = {};
   insert.hParent = parent;
   insert.hInsertAfter = TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-  insert.item.pszText = const_cast<char*>(text.c_str());
-  insert.item.lParam = reinterpret_cast<LPARAM>(data);
+  insert.item.pszText = text;
+  insert.item.lParam = data;
   insert.item.cChildren = hasChildren ? 1 : 0;
-  insert.item.iImage = IconIndex(pidl.get(), 0);
-  insert.item.iSelectedImage = IconIndex(pidl.get(), SHGFI_OPENICON);
-  data->pidl = std::move(pidl);
+  insert.item.iImage = image;
+  insert.item.iSelectedImage = selectedImage;
   return reinterpret_cast<HTREEITEM>(
-      SendMessageA(handle_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+      SendMessageA(tree, message, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+}  // namespace
+
+HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, TPidl pidl, const TWideText& text,
+                                  bool hasChildren) {
+  nodes_.emplace_back(new TNodeData);
+  TNodeData* data = nodes_.back().get();
+  const int image = IconIndex(pidl.get(), 0);
+  const int selectedImage = IconIndex(pidl.get(), SHGFI_OPENICON);
+  data->pidl = std::move(pidl);
+  const LPARAM param = reinterpret_cast<LPARAM>(data);
+  // The shell's name as it gives it: in UTF-16 on the NT family.
+  if (WideApi()) {
+    TWideText name = text;
+    return InsertNode<TVINSERTSTRUCTW>(handle_, TVM_INSERTITEMW, parent, WBuf(name), param,
+                                       hasChildren, image, selectedImage);
+  }
+  std::string name = FromSystemWide(text);
+  return InsertNode<TVINSERTSTRUCTA>(handle_, TVM_INSERTITEMA, parent, &name[0], param,
+                                     hasChildren, image, selectedImage);
 }
 
 void TShellTreeView::FillChildren(HTREEITEM item) {
@@ -174,7 +207,7 @@ void TShellTreeView::FillChildren(HTREEITEM item) {
     SFGAOF attributes = SFGAO_HASSUBFOLDER | SFGAO_FOLDER;
     LPCITEMIDLIST relative = child.get();
     if (FAILED(folder->GetAttributesOf(1, &relative, &attributes))) attributes = 0;
-    const std::string name = DisplayName(folder.Get(), child.get(), SHGDN_INFOLDER);
+    const TWideText name = DisplayName(folder.Get(), child.get(), SHGDN_INFOLDER);
     TPidl absolute(ILCombine(data->pidl.get(), child.get()));
     if (!absolute) continue;
     AddNode(item, std::move(absolute), name, (attributes & SFGAO_HASSUBFOLDER) != 0);
@@ -213,13 +246,19 @@ std::vector<TTreeNode> TShellTreeView::Children(const TTreeNode& node) {
 
 std::string TShellTreeView::NodePath(const TTreeNode& node) const {
   TNodeData* data = DataOf(node.Item());
+  if (data == nullptr) return std::string();
+  if (WideApi()) {
+    wchar_t path[MAX_PATH * 2] = L"";
+    if (!SHGetPathFromIDListW(data->pidl.get(), path)) return std::string();
+    return WideToCp936(path, wcslen(path));
+  }
   char path[MAX_PATH * 2] = "";
-  if (data == nullptr || !SHGetPathFromIDListA(data->pidl.get(), path)) return std::string();
+  if (!SHGetPathFromIDListA(data->pidl.get(), path)) return std::string();
   return path;
 }
 
 bool TShellTreeView::SelectPath(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = SysGetFileAttributes(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return false;
   }

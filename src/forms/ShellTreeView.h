@@ -1,5 +1,6 @@
 // TShellTreeView: a tree view (SysTreeView32) of the shell's folders below My Computer:
-// drives and folders, named and drawn with the icons as the shell shows them. A node's
+// drives and folders, named (in UTF-16, whatever code page could hold the names) and drawn
+// with the icons as the shell shows them. A node's
 // children are read from the shell when it is first expanded.
 #pragma once
 
@@ -23,7 +24,8 @@ public:
 
   explicit operator bool() const { return item_ != nullptr; }
   HTREEITEM Item() const { return item_; }
-  std::string Text() const;
+  // The node's text as the shell named it, in UTF-16.
+  TWideText Text() const;
   // The parent node; none for the top node.
   TTreeNode Parent() const;
   bool operator==(const TTreeNode& other) const { return item_ == other.item_; }
@@ -44,7 +46,8 @@ public:
   void Select(const TTreeNode& node);
   // The children of a node, read from the shell on first use.
   std::vector<TTreeNode> Children(const TTreeNode& node);
-  // The file-system folder of a node; empty for a node that is no folder of the disk.
+  // The file-system folder of a node as a text of the program ("?" for a character that code
+  // page 936 lacks); empty for a node that is no folder of the disk.
   std::string NodePath(const TTreeNode& node) const;
   // Selects the node of an existing folder, expanding its parents so that it shows; false
   // (and nothing changes) when the path is no folder or the tree has no node for it.
@@ -54,8 +57,10 @@ public:
   std::function<void(const TTreeNode&)> OnChange;
 
   bool HandleNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  void ApplyDpi(int dpi) override;
 
 private:
+  static constexpr int kIndent = 19;  // pixels per level, at 96 dpi
   struct PidlFree {
     void operator()(ITEMIDLIST* pidl) const { ILFree(pidl); }
   };
@@ -66,7 +71,7 @@ private:
   };
 
   TNodeData* DataOf(HTREEITEM item) const;
-  HTREEITEM AddNode(HTREEITEM parent, TPidl pidl, const std::string& text, bool hasChildren);
+  HTREEITEM AddNode(HTREEITEM parent, TPidl pidl, const TWideText& text, bool hasChildren);
   void FillChildren(HTREEITEM item);
 
   // Declared first: COM is initialised before the shell objects and undone after them.

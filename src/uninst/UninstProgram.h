@@ -4,4 +4,4 @@
 // The program: the install folder from the command line (its only argument, else the
 // program's own folder). Returns the exit code: 0 when the uninstall ran, 1 when nothing was
 // changed, 2 after an error.
-int RunUninstaller(const char* commandLine);
+int RunUninstaller(const wchar_t* commandLine);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "InstallRecord.h"
 #include "InstallUi.h"
 #include "StringList.h"
 #include "UninstPlan.h"
@@ -21,6 +22,17 @@ struct TUninstTimings {
 struct TFolderService {
   std::string Name;
   std::string Program;
+};
+
+// What a folder or file reaches: the final path of an open handle (links, junctions, mount
+// points and mapped drives resolved) and the volume's serial with the file index.
+struct TObjectIdentity {
+  bool Known = false;
+  std::string FinalPath;  // "" where the system cannot tell it
+  uint32_t Volume = 0;
+  uint64_t Index = 0;
+  bool Directory = false;
+  bool Link = false;  // a reparse point itself (opened without following it)
 };
 
 // What a run did, for the summary and for tests.
@@ -57,15 +69,40 @@ public:
                                             const std::vector<std::string>& except) const;
   // One step of the log.
   void RunStep(const TUninstStep& step, TUninstResult& result);
+  // Why the object a path reaches may not be deleted or removed ("" when it may): it is a
+  // protected folder or lies above one, by its final path or its file index, or it lies on
+  // a network or device path. The last component is not followed: a link is judged as a link.
+  std::string IdentityRefusal(const std::string& path);
+  // Its two halves: the text alone (the rules, and no protected folder below it), and the
+  // object an open handle reached (also refused when reached through a link or a mapped drive
+  // other than itself).
+  std::string TextRefusal(const std::string& path) const;
+  std::string ObjectRefusal(const std::string& path, const TObjectIdentity& id);
+  // The record of the run (what Run read), for the steps that consult it.
+  TInstallRecord FRecord;
 
 private:
   void StopAndDeleteService(const TFolderService& service, TUninstResult& result);
   // Deletes a file now, or at the next restart when it is in use. False when it could not
-  // be done either way; a missing file counts as done.
-  bool DeleteOrSchedule(const std::string& path, TUninstResult& result);
+  // be done either way, or was refused (why in refusal); a missing file counts as done.
+  bool DeleteOrSchedule(const std::string& path, TUninstResult& result,
+                        std::string* refusal = nullptr);
   // Removes the folder when it is empty, then its empty parents inside the allowed paths.
   void RemoveEmptyFolder(const std::string& path, TUninstResult* result);
-  void RemoveEmptyParents(std::string path);
+  // The logged folders and the folders and keys the record names, deepest first, each when
+  // empty; a logged folder that is not is noted.
+  void RemoveRecordedParents(const std::string& folder, TUninstResult& result);
+  // The folders above each file that waits for the restart, up to the install folder, that
+  // will then be empty: scheduled after the files.
+  void ScheduleEmptiedFolders(const std::string& folder, TUninstResult& result);
+  // Chooses among the readings of a value entry whose key may hold ")".
+  TUninstStep ResolveValueStep(const TUninstStep& step) const;
+  const std::vector<TObjectIdentity>& ProtectedIdentities();
+  std::vector<TObjectIdentity> FProtectedIds;
+  // The logged folders, removed at the end with the recorded ones, deepest first: a folder
+  // is looked at once, after everything inside it had its turn.
+  std::vector<std::string> FLoggedFolders;
+  bool FProtectedIdsRead = false;
   void DeleteUsageCount(const TUninstStep& step, TUninstResult& result);
   void DeleteRegKey(const TUninstStep& step, TUninstResult& result);
   void DeleteRegValue(const TUninstStep& step, TUninstResult& result);
@@ -75,6 +112,9 @@ private:
 
   IInstallUi& FUi;
 };
+
+// What a path reaches; followLink false judges a reparse point as itself.
+TObjectIdentity ObjectIdentity(const std::string& path, bool followLink);
 
 // Reads the folders no step may name from the system: the Windows, system and Program Files
 // folders, the profiles folder and every profile, the shell folders of the user and of all

@@ -3,32 +3,62 @@
 
 #include "Button.h"
 #include "CheckBox.h"
+#include "DestinationText.h"
+#include "Dialogs.h"
+#include "Edit.h"
 #include "Errors.h"
 #include "FileUtils.h"
 #include "IniFile.h"
+#include "InterfaceKeys.h"
+#include "StatusWork.h"
+#include "WizardTexts.h"
 #include "frmMain.h"
 
 void TFormInstaller::InstallPress() {
-  if (!PrepareInstall()) {
+  // A folder that cannot be installed into is refused before anything is stopped or made;
+  // the page stays as the user left it, with the folder box ready for a correction. A folder
+  // with characters that code page 936 lacks comes first: the other checks would only see
+  // the "?" that stands for them.
+  auto refuse = [this] {
+    FPage = 2;
+    if (EditDestPath->Enabled()) {
+      SetFocus(EditDestPath->Handle());
+      SendMessageA(EditDestPath->Handle(), EM_SETSEL, 0, -1);
+    }
+  };
+  if (!DestinationHeld(*EditDestPath)) {
+    refuse();
+    return;
+  }
+  const std::string refusal = DestinationRefusal(Trim(EditDestPath->Text()));
+  if (!refusal.empty()) {
+    Ui().Beep();
+    MessageDlg(refusal, mtWarning, mbOK);
+    refuse();
+    return;
+  }
+  // A packed installer may still be unpacking the files: they are all there, intact,
+  // before anything is stopped or made.
+  if (!UnpackingDone() || !PrepareInstall()) {
     FPage = 2;
     return;
   }
   Install();
-  RunActionList("Step3", "StartService", false);
+  RunActionList(IniKey::StartService, false);
 
-  auto ini = [this](const char* key) { return FIni->ReadString("Step2", key, ""); };
+  auto ini = [this](const TInterfaceKey& key) { return ReadInterfaceKey(*FIni, key); };
   if (chkProGroup->Checked()) {
-    CreateShortcut(ini("ProGroupShutCut"), ini("ProGroupShutCutName"), sfProgramGroup,
-                   ini("ProGroupDir"));
+    CreateShortcut(ini(IniKey::ProGroupShutCut), ini(IniKey::ProGroupShutCutName), sfProgramGroup,
+                   ini(IniKey::ProGroupDir));
   }
   if (chkDesktop->Checked()) {
-    CreateShortcut(ini("DesktopShutCut"), ini("DesktopShutCutName"), sfDesktop, "");
+    CreateShortcut(ini(IniKey::DesktopShutCut), ini(IniKey::DesktopShutCutName), sfDesktop, "");
   }
   SaveUninstLog();  // shows "保存卸载信息..." first
-  RunActionList("Finally", "Execute", false);
+  RunActionList(IniKey::Execute, false);
 
   ButtonCancel->SetEnabled(false);
-  ButtonNext->SetCaption("完成(&F)");
+  ButtonNext->SetCaption(wizard_texts::kFinish);
 }
 
 void TFormInstaller::FinishPress() {
@@ -46,12 +76,15 @@ bool TFormInstaller::PrepareInstall() {
     const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", GetAppDir());
     if (!Ui().Ask(qkWarning, question)) return false;
   }
-  return RunActionList("Prepare", "StopService", true);
+  return RunActionList(IniKey::StopService, true);
 }
 
 void TFormInstaller::Install() {
   TStatusWork work(Ui());
-  if (!DirectoryExists(GetAppDir())) ForceDirectories(GetAppDir());
+  // The install folder's parents that this creates go into the install record; the folder
+  // itself is the uninstaller's own to remove.
+  FRecord = TInstallRecord();
+  if (!DirectoryExists(GetAppDir())) MakeFolders(GetAppDir(), true);
   Ui().StatusShow();
   RunScript();
 }

@@ -7,17 +7,21 @@
 #include "FileUtils.h"
 #include "IniFile.h"
 #include "InstCodes.h"
+#include "InterfaceKeys.h"
 #include "Label.h"
 #include "Memo.h"
 #include "Panel.h"
+#include "WizardTexts.h"
 #include "frmSelectDir.h"
 #include "frmStatus.h"
 
 namespace {
 
-const char kCaptionPrefix[] = "Tavrick Installer - ";
-const char kNextCaption[] = "下一步(&N)";
-const char kInstallCaption[] = "安装(&S)";
+using namespace wizard_texts;
+
+// The client area, at 96 dpi.
+constexpr int kClientWidth = 596;
+constexpr int kClientHeight = 367;
 
 }  // namespace
 
@@ -33,25 +37,24 @@ TFormInstaller::~TFormInstaller() {
 
 void TFormInstaller::CreateForm(const std::string& exeName) {
   FExeName = exeName;
-  CreateHandle(nullptr, 596, 367, bsSingle, false);
+  // Places and sizes as for 96 dpi; the form scales them by its DPI.
+  CreateHandle(nullptr, kClientWidth, kClientHeight, bsSingle, false);
   const HWND form = Handle();
   const TFont& font = Font();
 
-  // Form level, in tab order: the two buttons first.
-  ButtonNext.reset(new TButton(form, font, 360, 333, 75, 25, kNextCaption, true));
-  ButtonCancel.reset(new TButton(form, font, 448, 333, 75, 25, "取消(&C)"));
+  // The controls are made in reading order, top to bottom and left to right, which is the
+  // order Tab goes through them: each page's controls, then Next and Cancel.
 
   // Top band, aligned to the top of the form.
   TPanelOptions band;
   band.bevelOuter = bvNone;
   band.color = COLOR_CAPTIONTEXT;  // clCaptionText
-  Panel3.reset(new TPanel(form, 0, 0, ClientWidth(), 49, band));
+  Panel3.reset(new TPanel(form, 0, 0, kClientWidth, 49, band));
   // The caption-text colour is white on some systems and black on others (Windows 7 and
   // later, Wine): the band's texts take the colour that stands out from it.
   TLabelOptions onBand;
   onBand.contrastText = true;
-  FWelcomeFont.reset(new TFont("黑体", -16));
-  LabelWelcome.reset(new TLabel(Panel3->Handle(), *FWelcomeFont, 11, 16, 0, 0, onBand));
+  LabelWelcome.reset(new TLabel(Panel3->Handle(), OwnFont("黑体", -16), 11, 16, 0, 0, onBand));
   TLabelOptions right = onBand;
   right.autoSize = false;
   right.alignment = taRightJustify;
@@ -71,25 +74,28 @@ void TFormInstaller::CreateForm(const std::string& exeName) {
   MemoLicense.reset(new TMemo(p1, font, 8, 32, 574, 207));
   LabelAgreement.reset(new TLabel(p1, font, 33, 245, 472, 13, wrapped));
 
-  // Destination page, in the same place, hidden; its tab order is EditDestPath,
-  // ButtonSetDir, MemoTips, chkProGroup, chkDesktop.
+  // Destination page, in the same place, hidden.
   Panel2.reset(new TPanel(form, 3, 56, 589, 267, page));
   Panel2->SetVisible(false);
   const HWND p2 = Panel2->Handle();
   LabelTip.reset(new TLabel(p2, font, 33, 12, 464, 12, fixed));
+  MemoTips.reset(new TMemo(p2, font, 8, 32, 574, 175));
   LabelDefaultDir.reset(new TLabel(p2, font, 33, 221, 92, 13, fixed));
   EditDestPath.reset(new TEdit(p2, font, 130, 217, 364, 20));
   EditDestPath->SetEnabled(false);
   EditDestPath->SetImeMode(imClose);
-  ButtonSetDir.reset(new TButton(p2, font, 502, 214, 75, 25, "浏览..."));
+  ButtonSetDir.reset(new TButton(p2, font, 502, 214, 75, 25, kBrowse));
   ButtonSetDir->SetEnabled(false);
-  MemoTips.reset(new TMemo(p2, font, 8, 32, 574, 175));
   chkProGroup.reset(new TCheckBox(p2, font, 130, 242, 145, 17));
   chkDesktop.reset(new TCheckBox(p2, font, 300, 244, 137, 17));
+
+  ButtonNext.reset(new TButton(form, font, 360, 333, 75, 25, kNext, true));
+  ButtonCancel.reset(new TButton(form, font, 448, 333, 75, 25, kCancel));
 
   ButtonNext->OnClick = [this] { ButtonNextClick(); };
   ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
   ButtonSetDir->OnClick = [this] { ButtonSetDirClick(); };
+  EditDestPath->OnChange = [this] { EditDestPathChange(); };
 
   // As for any event handler, an error of start-up goes to the application's handler (by
   // then AppException, unless the error came before step 10).
@@ -109,8 +115,8 @@ void TFormInstaller::FormCreate() {
   FStatus.reset(new TFormStatus(Handle()));
   FormStatus = FStatus.get();
   FIni.reset(new TIniFile(FSetupDir + "Resource\\interface.ini"));
-  FRebootAsk = FIni->ReadString("Finally", "Reboot", "") == "True";
-  SetCaption(kCaptionPrefix + FIni->ReadString("Info", "Caption", ""));
+  FRebootAsk = ReadInterfaceKey(*FIni, IniKey::Reboot) == "True";
+  SetCaption(kCaptionPrefix + ReadInterfaceKey(*FIni, IniKey::Caption));
   FormStatus->SetCaption(Caption());
   Application::SetOnException([this](const std::exception& error) { AppException(error); });
   ButtonNext->Click();
@@ -128,40 +134,45 @@ void TFormInstaller::FormDestroy() {
 }
 
 void TFormInstaller::ButtonNextClick() {
-  auto ini = [this](const char* section, const char* key) {
-    return FIni ? FIni->ReadString(section, key, "") : std::string();
+  auto ini = [this](const TInterfaceKey& key) {
+    return FIni ? ReadInterfaceKey(*FIni, key) : std::string();
   };
   ++FPage;
   switch (FPage) {
     case 1: {
-      LabelWelcome->SetCaption(ini("Info", "Welcome"));
-      LabelSource->SetCaption(ini("Info", "Source"));
-      LabelLicense->SetCaption(ini("Step1", "License"));
-      LabelAgreement->SetCaption(ini("Step1", "Agreement"));
-      const std::string license = FSetupDir + ini("Step1", "LicenseFile");
+      LabelWelcome->SetCaption(ini(IniKey::Welcome));
+      LabelSource->SetCaption(ini(IniKey::Source));
+      LabelLicense->SetCaption(ini(IniKey::License));
+      LabelAgreement->SetCaption(ini(IniKey::Agreement));
+      const std::string license = FSetupDir + ini(IniKey::LicenseFile);
       if (FileExists(license)) MemoLicense->LoadFromFile(license);
       break;
     }
     case 2: {
-      LabelTip->SetCaption(ini("Step2", "Tip"));
-      LabelDefaultDir->SetCaption(ini("Step2", "DirCaption"));
-      chkProGroup->SetCaption(ini("Step2", "CheckProGroupCaption"));
-      chkDesktop->SetCaption(ini("Step2", "CheckDesktopCaption"));
-      chkProGroup->SetEnabled(!ini("Step2", "ProGroupShutCut").empty());
-      chkDesktop->SetEnabled(!ini("Step2", "DesktopShutCut").empty());
+      LabelTip->SetCaption(ini(IniKey::Tip));
+      LabelDefaultDir->SetCaption(ini(IniKey::DirCaption));
+      chkProGroup->SetCaption(ini(IniKey::CheckProGroupCaption));
+      chkDesktop->SetCaption(ini(IniKey::CheckDesktopCaption));
+      chkProGroup->SetEnabled(!ini(IniKey::ProGroupShutCut).empty());
+      chkDesktop->SetEnabled(!ini(IniKey::DesktopShutCut).empty());
       chkProGroup->SetChecked(chkProGroup->Enabled());
       chkDesktop->SetChecked(chkDesktop->Enabled());
-      if (FIni) SetAppDir(FindDefaultDir(*FIni, "Step2"));
-      const bool selectable = ini("Step2", "SelectDirEnabled") == "True";
-      const std::string tips = FSetupDir + ini("Step2", "TipsFile");
+      if (FIni) SetAppDir(FindDefaultDir(*FIni));
+      const bool selectable = ini(IniKey::SelectDirEnabled) == "True";
+      const std::string tips = FSetupDir + ini(IniKey::TipsFile);
       if (FileExists(tips)) MemoTips->LoadFromFile(tips);
       Panel1->SetVisible(false);
       Panel2->SetVisible(true);
       EditDestPath->SetEnabled(selectable);
       ButtonSetDir->SetEnabled(selectable);
-      // Decided once: later typing or browsing does not change it.
-      ButtonNext->SetEnabled(!EditDestPath->Text().empty());
-      ButtonNext->SetCaption(kInstallCaption);
+      ButtonNext->SetCaption(kInstall);
+      EditDestPathChange();
+      // The keyboard focus does not stay on the hidden page: it goes to the first control of
+      // the new one.
+      const HWND focus = GetFocus();
+      if (focus != nullptr && IsChild(Panel1->Handle(), focus)) {
+        if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE)) SetFocus(first);
+      }
       break;
     }
     case 3:
@@ -177,9 +188,13 @@ void TFormInstaller::ButtonNextClick() {
 
 void TFormInstaller::ButtonCancelClick() { Close(); }
 
+void TFormInstaller::EditDestPathChange() {
+  if (FPage == 2) ButtonNext->SetEnabled(!Trim(EditDestPath->Text()).empty());
+}
+
 void TFormInstaller::ButtonSetDirClick() {
   TFormSelectDir chooser(Handle());
-  chooser.SetSelectDir(EditDestPath->Text());
+  chooser.SetSelectDirWide(EditDestPath->CaptionWide());
   if (chooser.ShowModal() == mrOk) EditDestPath->SetText(chooser.SelectDir());
 }
 

@@ -55,6 +55,9 @@ public:
   void ButtonCancelClick();
   // Opens the directory chooser on the destination edit's text and takes its choice.
   void ButtonSetDirClick();
+  // The folder box changed: on the destination page, Install is enabled exactly when the box
+  // holds a folder (any text but blanks).
+  void EditDestPathChange();
   // The application-wide error handler: hides the status window, beeps, shows the message.
   void AppException(const std::exception& error);
   // The destination as the user left it in EditDestPath; refreshes FAppDir (trimmed, one
@@ -86,6 +89,13 @@ public:
   std::unique_ptr<TButton> ButtonCancel;
 
   // --- Install and finish presses ---
+  // Why the destination folder (the folder box's text, trimmed) is refused, in a message for
+  // the user; empty when it may be installed into. Refused: no folder; no drive or network
+  // share at its start; a root itself; a character no file name holds; a name that the system
+  // would drop or read otherwise ("..", a trailing dot or blank); a folder whose longest path
+  // that the installation makes (the script walked for this folder, services' programs,
+  // Uninst.log and the shortcuts' targets) exceeds what the ordinary path functions take.
+  std::string DestinationRefusal(const std::string& folder);
   // Asks before installing into an existing folder and runs the [Prepare] stop list; false
   // when the user declined either.
   bool PrepareInstall();
@@ -95,8 +105,13 @@ public:
 private:
   void InstallPress();
   void FinishPress();
+  // When a packed installer's stub started Setup.exe while it still unpacks: waits for the
+  // unpacking, showing that it waits; false, with a message, when the files did not all come
+  // out intact (nothing may be installed then). True at once otherwise (Unpacking.cpp).
+  bool UnpackingDone();
+  int FUnpacking = 0;                     // 0 not asked yet, 1 done, 2 to wait for, 3 failed
+  void* FUnpackMutex = nullptr;           // the stub's mutex while it is waited for
   std::string FExeName;                   // as CreateForm was given it
-  std::unique_ptr<TFont> FWelcomeFont;    // "黑体" for LabelWelcome
   std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at
   TWindowUi FWizardUi;                    // the engine's reports and questions
 };

@@ -161,6 +161,7 @@ TEST(SetupCheck, EachFaultGivesExactlyItsDiagnostic) {
       {"platform-ignored", fScript, 5, "CreateRegKey", "Platform=<Windows2000>\r\nCreateFile=(ApplicationDir)bin\\app.exe\r\nPlatform=\r\nCreateRegKey"},
       {"dword-not-hex", fScript, 7, "AddRegValue=Bytes",
        "Platform=<Windows98>\r\nAddRegValue=N=dword:xyz\r\nPlatform=\r\nAddRegValue=Bytes"},
+      {"key-parenthesis", fScript, 4, "Software\\Test", "Software\\Test (x86)\\App"},
       {"platform-mismatch", fScript, 7, "",
        Replace(Replace(kScript, "CreateRegKey", "Platform=<Windows98>\r\nCreateRegKey"),
                "AddRegValue=Path=(AppDir)\r\n",
@@ -258,6 +259,16 @@ TEST(SetupCheck, SourcesAreFoundWithoutRegardToCase) {
   files.Script = Replace(files.Script, "SourceDir=(SourceDir)files", "SourceDir=(SourceDir)FILES");
   files.Script = Replace(files.Script, "bin\\app.exe", "bin\\APP.exe");
   files.Ini = Replace(files.Ini, "Resource\\license.txt", "resource\\LICENSE.TXT");
+  LayOut(dir, files);
+  EXPECT_EQ(Describe(Check(dir).Diagnostics), "");
+}
+
+TEST(SetupCheck, AFolderMadeOnTheWayToADeeperOneIsThere) {
+  // CreateDir makes every parent: bin\ exists after bin\x\y, and a copy into it is fine.
+  TPackageDir dir;
+  TFiles files;
+  files.Script = Replace(files.Script, "CreateDir=(ApplicationDir)bin\r\n",
+                         "CreateDir=(ApplicationDir)bin\\x\\y\r\n");
   LayOut(dir, files);
   EXPECT_EQ(Describe(Check(dir).Diagnostics), "");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "InterfaceKeys.h"
 #include "ProfileText.h"
@@ -87,6 +88,17 @@ TEST(SplitCheckKey, Table) {
     EXPECT_EQ(parts.RootName, c.root) << c.entry;
     EXPECT_EQ(parts.KeyPath, c.keyPath) << c.entry;
     EXPECT_EQ(parts.ValueName, c.valueName) << c.entry;
+  }
+}
+
+// The schema's table is what the checker holds a file against: each key once, each in a
+// section that the checker knows.
+TEST(InterfaceSchema, TableNamesEachKeyOnceInAKnownSection) {
+  const std::set<std::string> sections(std::begin(kInterfaceSections), std::end(kInterfaceSections));
+  std::set<std::string> seen;
+  for (const TInterfaceSchemaKey& key : kInterfaceKeys) {
+    EXPECT_EQ(sections.count(key.Section), 1u) << key.Name;
+    EXPECT_TRUE(seen.insert(std::string(key.Section) + "/" + key.Name).second) << key.Name;
   }
 }
 

@@ -2,6 +2,8 @@
 // safety rules refuse before anything is touched.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "UninstPlan.h"
 
 namespace {
@@ -18,7 +20,10 @@ TEST(UninstPlan, PathsRefusedAndAllowed) {
       {"C:\\windows\\system32\\shared.dll", false},  // a file in the system folder
       {"c:/program files/demo", false},              // "/" is a separator too
       {"C:\\Demo\\\\bin\\\\", false},                // doubled and trailing backslashes
-      {"\\\\server\\share\\demo\\a.txt", false},
+      {"\\\\server\\share\\demo\\a.txt", true},  // network and device paths
+      {"\\\\localhost\\c$\\Windows\\a.txt", true},
+      {"\\\\.\\GLOBALROOT\\Device\\HarddiskVolume1\\a.txt", true},
+      {"\\??\\C:\\Demo\\a.txt", true},
       {"C:\\users\\alice\\Desktop\\Demo.lnk", false},
       {"C:\\", true},
       {"C:", true},
@@ -157,6 +162,116 @@ TEST(UninstPlan, ServiceProgramPath) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ServiceProgramPath(c.binary), c.program) << c.binary;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UninstPlan, LogTextDamagedOrWhole) {
+  const struct {
+    std::string bytes;
+    const char* refusal;  // the start of the reason, "" when the text is accepted
+    size_t lines;
+  } cases[] = {
+      {"CreateFile=C:\\A\\a\r\nCreateDir=C:\\A\r\n", "", 2},
+      {"\xEF\xBB\xBF" "CreateDir=C:\\A\r\n", "", 1},  // a UTF-8 mark is passed over
+      {"CreateDir=C:\\\xB0\xA1\\\x9C\x5C\r\n", "", 1},
+      {"", "", 0},
+      {std::string("\xFF\xFE" "C\0", 4), "第 1 行", 0},
+      {"\xFE\xFF", "第 1 行", 0},
+      {std::string("CreateDir=C:\\A\r\nCreateFile=C:\\A\\b\0.txt\r\n", 40), "第 2 行：含有空字节", 0},
+      {"CreateDir=C:\\A\r\n\r\nCreateFile=C:\\A\\\x01\r\n", "第 3 行：含有不是文本的字节", 0},
+      {"CreateDir=C:\\A\xFF\r\n", "第 1 行：含有不是文本的字节", 0},
+      {"CreateDir=C:\\A\xB0\r\n", "第 1 行：含有不是文本的字节", 0},  // a lead byte alone
+      {"CreateDir=C:\\A\xB0", "第 1 行：含有不是文本的字节", 0},
+  };
+  for (const auto& c : cases) {
+    TStringList lines;
+    const std::string reason = ReadUninstLogText(c.bytes, lines);
+    EXPECT_EQ(reason.compare(0, strlen(c.refusal), c.refusal), 0) << reason;
+    EXPECT_EQ(reason.empty(), *c.refusal == '\0') << reason;
+    if (reason.empty()) {
+      EXPECT_EQ(lines.Count(), c.lines);
+      if (lines.Count() > 0) {
+        EXPECT_TRUE(lines[0].compare(0, 10, "CreateFile") == 0 ||
+                    lines[0].compare(0, 9, "CreateDir") == 0);
+      }
+    }
+  }
+  TStringList log;
+  log.SetText("Garbage\r\nmore=of it\r\n");
+  EXPECT_EQ(UnrecognisedLogRefusal(ReadUninstSteps(log, kFolders)), "第 1 行：没有可识别的卸载项");
+  log.SetText("Garbage\r\nCreateDir=C:\\Windows\r\n");  // refused, but an entry of the installer
+  EXPECT_EQ(UnrecognisedLogRefusal(ReadUninstSteps(log, kFolders)), "");
+}
+
+TEST(UninstPlan, ValueKeysHoldingAClosingParenthesis) {
+  const TUninstStep step =
+      ParseUninstLine("AddRegValue=(HKEY_LOCAL_MACHINE\\Software\\Tav (x86)\\App)Path)x", kFolders);
+  EXPECT_EQ(step.Kind, ukRegValue);
+  EXPECT_EQ(step.KeyPath, "Software\\Tav (x86");
+  EXPECT_EQ(step.ValueName, "\\App)Path)x");
+  const std::vector<std::pair<std::string, std::string>> others{
+      {"Software\\Tav (x86)\\App", "Path)x"}, {"Software\\Tav (x86)\\App)Path", "x"}};
+  EXPECT_EQ(step.OtherSplits, others);
+  EXPECT_TRUE(ParseUninstLine("AddRegValue=(HKEY_CURRENT_USER\\a)b", kFolders).OtherSplits.empty());
+}
+
+TEST(UninstPlan, ServiceProgramFileInNormalForm) {
+  const struct {
+    const char* binary;
+    const char* file;
+  } cases[] = {
+      {"C:\\app\\..\\windows\\system32\\svchost.exe -k netsvcs", "C:\\windows\\system32\\svchost.exe"},
+      {"\"C:\\app\\.\\bin\\svc.exe\" -run", "C:\\app\\bin\\svc.exe"},
+      {"\\??\\C:\\app\\svc.exe", "C:\\app\\svc.exe"},
+      {"\\\\?\\C:\\app\\svc.exe", "C:\\app\\svc.exe"},
+      {"C:/app//bin/svc.exe", "C:\\app\\bin\\svc.exe"},
+      {"C:\\..\\..\\app\\svc.exe", "C:\\app\\svc.exe"},  // never above the drive
+  };
+  for (const auto& c : cases) EXPECT_EQ(ServiceProgramFile(c.binary), c.file) << c.binary;
+  EXPECT_FALSE(PathInFolder(ServiceProgramFile("C:\\app\\..\\windows\\svc.exe"), "C:\\app"));
+}
+
+TEST(UninstPlan, RegistryGuardsByTheKeyReached) {
+  const struct {
+    const char* root;
+    const char* path;
+    bool keyRefused;
+    bool valueRefused;
+  } cases[] = {
+      {"HKEY_LOCAL_MACHINE", "Software\\Vendor\\App", false, false},
+      {"HKEY_CURRENT_USER", "Software\\Vendor", false, false},
+      {"HKEY_CLASSES_ROOT", ".tav", false, false},
+      {"HKEY_CLASSES_ROOT", "Tav.Document\\shell\\open", false, false},
+      {"HKEY_LOCAL_MACHINE", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", true, false},
+      {"HKEY_LOCAL_MACHINE", "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tav", false, false},
+      {"HKEY_LOCAL_MACHINE", "Software\\Microsoft\\Windows\\CurrentVersion", true, false},
+      {"HKEY_LOCAL_MACHINE", "Software\\Microsoft", true, false},
+      {"HKEY_LOCAL_MACHINE", "Software", true, false},
+      {"HKEY_LOCAL_MACHINE", "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", true, true},
+      {"HKEY_LOCAL_MACHINE", "System\\CurrentControlSet\\Services\\Spooler", true, true},
+      {"HKEY_LOCAL_MACHINE", "SYSTEM\\CurrentControlSet\\Services\\TavSvc\\Parameters", true, true},
+      {"HKEY_CURRENT_CONFIG", "Software\\Fonts", true, true},
+      {"HKEY_CLASSES_ROOT", "*\\shellex\\ContextMenuHandlers", true, false},
+      {"HKEY_CLASSES_ROOT", "*\\shellex", true, false},
+      {"HKEY_CLASSES_ROOT", "*\\shellex\\ContextMenuHandlers\\Tav", false, false},
+      {"HKEY_LOCAL_MACHINE", "Software\\Classes\\*\\shellex", true, false},
+      {"HKEY_CURRENT_USER", "Software\\Classes\\Directory\\shell", true, false},
+      // A user's tree through HKEY_USERS is the user's tree.
+      {"HKEY_USERS", "S-1-5-21-1-2-3-1000\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true, false},
+      {"HKEY_USERS", "S-1-5-21-1-2-3-1000_Classes\\*\\shellex", true, false},
+      {"HKEY_USERS", ".DEFAULT\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", true, true},
+      {"HKEY_USERS", "S-1-5-21-1-2-3-1000", true, true},
+      {"HKEY_USERS", "S-1-5-21-1-2-3-1000\\Software\\Vendor", false, false},
+      {"HKEY_CURRENT_USER", "Environment", true, false},
+      {"HKEY_CURRENT_USER", "Control Panel", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!KeyRefusal(c.root, c.path).empty(), c.keyRefused) << c.root << "\\" << c.path;
+    EXPECT_EQ(!ValueRefusal(c.root, c.path).empty(), c.valueRefused) << c.root << "\\" << c.path;
+  }
 }
 
 }  // namespace

@@ -14,13 +14,12 @@
 #include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "ProgramRun.h"
 #include "Registry.h"
-#include "UiDriver.h"
+#include "WizardRun.h"
 
 namespace {
 
-const char kPrefix[] = "Tavrick Installer - ";
+using namespace e2e;
 
 // System DLLs that a program, or the system DLLs it uses, may load by name and that are not
 // "known DLLs" of every system.
@@ -64,18 +63,12 @@ private:
 class DllSearch : public testing::Test {
 protected:
   DllSearch() : shellFolders(dir.Path()) {
-    for (const char* sub : {"Resource", "files"}) CreateDirectoryA((dir / sub).c_str(), nullptr);
-    for (const char* name : kPlanted) {
-      CopyFileA((TestProgramFolder() + "PlantedDll.dll").c_str(),
-                (dir / (std::string(name) + ".dll")).c_str(), FALSE);
-    }
-    WriteBytes(dir / "files\\readme.txt", "text");
-    WriteBytes(dir / "Resource\\interface.ini",
-               "[Info]\r\nCaption=DLL\r\n[Step2]\r\nSelectDirEnabled=True\r\nDefaultDir=" +
-                   dir / "dest" + "\r\nProGroupShutCut=(ApplicationDir)readme.txt\r\n"
-                   "ProGroupShutCutName=Readme.lnk\r\nProGroupDir=DLL Group\r\n");
-    WriteBytes(dir / "Resource\\Setup.inf",
-               "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)readme.txt\r\n");
+    for (const char* name : kPlanted) package.CopyProgram("PlantedDll.dll", std::string(name) + ".dll");
+    package.Payload("files\\readme.txt", "text");
+    package.Interface("[Info]\r\nCaption=DLL\r\n[Step2]\r\nSelectDirEnabled=True\r\nDefaultDir=" +
+                      dir / "dest" + "\r\nProGroupShutCut=(ApplicationDir)readme.txt\r\n"
+                      "ProGroupShutCutName=Readme.lnk\r\nProGroupDir=DLL Group\r\n");
+    package.Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)readme.txt\r\n");
   }
 
   // The planted DLLs that were loaded.
@@ -89,43 +82,35 @@ protected:
 
   // Copies the program into the package folder and starts it there.
   bool Start(TProgramRun& run, const std::string& program) {
-    CopyFileA((TestProgramFolder() + program).c_str(), (dir / kProgram).c_str(), FALSE);
-    return run.Start(dir / kProgram, dir.Path());
-  }
-
-  void Press(HWND top, const std::string& caption) {
-    HWND button = nullptr;
-    ASSERT_TRUE(ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)); }))
-        << caption;
-    ui::Click(button);
+    return run.Start(package.CopyProgram(program, kProgram), dir.Path());
   }
 
   // The whole walk: destination page, the folder chooser opened and cancelled, installation,
   // finish.
   void InstallThroughTheWizard(HWND top) {
-    Press(top, "下一步(&N)");
-    Press(top, "浏览...");
+    process.Press(top, kNext);
+    process.Press(top, kBrowse);
     HWND chooser = ui::WaitTop("选择目录", 10000, process.Id());
     ASSERT_NE(chooser, nullptr) << "no folder chooser";
     HWND tree = nullptr;
     ASSERT_TRUE(ui::WaitFor([&] { return (tree = ui::FindControl(chooser, "SysTreeView32", "")); }));
-    Press(chooser, "取消(&C)");
+    process.Press(chooser, "取消(&C)");  // the chooser's own button
     ASSERT_TRUE(ui::WaitFor([&] { return !IsWindowVisible(chooser); }));
-    Press(top, "安装(&S)");
-    Press(top, "完成(&F)");
+    ASSERT_TRUE(process.PressThrough(top, {kInstall, kFinish}));
     ASSERT_TRUE(process.WaitExit());
   }
 
   TempDir dir;
+  TPackageWriter package{dir.Path()};
   TRedirectedShellFolders shellFolders;
-  TProgramRun process;
+  TWizardRun process;
 };
 
 TEST_F(DllSearch, SetupLoadsNoPlantedDllThroughAWholeInstallation) {
   TNativeFirst nativeFirst;
   ASSERT_TRUE(Start(process, "Setup.exe"));
-  HWND top = ui::WaitTop(kPrefix, 30000, process.Id());
-  ASSERT_NE(top, nullptr) << "no wizard window";
+  HWND top = process.WaitWizard();
+  ASSERT_NE(top, nullptr);
   // A planted DLL may keep the program from answering the walk's messages: checked first.
   ASSERT_EQ(Loaded(), std::vector<std::string>()) << "at start";
   InstallThroughTheWizard(top);
@@ -143,7 +128,7 @@ TEST_F(DllSearch, WithoutTheGuardPlantedDllsAreLoaded) {
     TProgramRun control;
     ASSERT_TRUE(Start(control, "UnguardedSetup.exe"));
     // The wizard may not get far with DLLs that export nothing; the loading is what counts.
-    ui::WaitTop(kPrefix, 15000, control.Id());
+    ui::WaitTop(kCaptionPrefix, 15000, control.Id());
     TerminateProcess(control.Handle(), 0);
     ASSERT_TRUE(control.WaitExit());
     if (native) {

@@ -14,19 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "Errors.h"
 #include "FileUtils.h"
-#include "ProgramRun.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "UiDriver.h"
+#include "WizardRun.h"
 
 namespace {
 
-const char kPrefix[] = "Tavrick Installer - ";
-const char kNext[] = "下一步(&N)";
-const char kInstall[] = "安装(&S)";
-const char kFinish[] = "完成(&F)";
-const char kCancel[] = "取消(&C)";
+using namespace e2e;
 
 using Names = std::vector<std::string>;
 
@@ -96,7 +92,6 @@ private:
 class Faults : public testing::Test {
 protected:
   Faults() {
-    CreateDirectoryA((dir / "Resource").c_str(), nullptr);
     CreateDirectoryA((dir / "files").c_str(), nullptr);
     app = dir / "dest\\";
   }
@@ -106,51 +101,15 @@ protected:
     for (const std::string& name : faultyServices) WaitStopped(name);
   }
 
-  void Ini(const std::string& text) { WriteBytes(dir / "Resource\\interface.ini", text); }
-  void Script(const std::string& text) { WriteBytes(dir / "Resource\\Setup.inf", text); }
+  void Ini(const std::string& text) { package.Interface(text); }
+  void Script(const std::string& text) { package.Script(text); }
   // An interface file that proposes the destination folder app.
   std::string ProposeApp() const { return "[Step2]\r\nDefaultDir=" + app + "\r\n"; }
 
   // Starts the package's Setup.exe (ending one started before) and waits for the wizard.
   HWND Start() {
-    CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
-    process = std::make_unique<TProgramRun>();
-    if (!process->Start(dir / "Setup.exe", dir.Path())) {
-      ADD_FAILURE() << "cannot start Setup.exe";
-      return nullptr;
-    }
-    return ui::WaitTop(kPrefix, 30000, process->Id());
-  }
-  HWND Button(HWND top, const std::string& caption) {
-    HWND button = nullptr;
-    ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)) != nullptr; });
-    return button;
-  }
-  void Press(HWND top, const std::string& caption) {
-    HWND button = Button(top, caption);
-    ASSERT_NE(button, nullptr) << caption;
-    ui::Click(button);
-  }
-  // The text of the program's next message box, answered with the button; "<no box>" when
-  // none comes within the time.
-  std::string Answer(int button, int timeoutMs = 30000) {
-    HWND box = nullptr;
-    std::string text;
-    // A box is taken once its message can be read: on a busy machine it may be found while it
-    // is still being filled.
-    if (!ui::WaitFor(
-            [&] {
-              box = ui::FindMessageBox(process->Id());
-              text = box != nullptr ? ui::MessageBoxText(box) : "";
-              return !text.empty();
-            },
-            timeoutMs)) {
-      return box != nullptr ? "<box without a message: " + ui::Text(box) + ">" : "<no box>";
-    }
-    ui::AnswerMessageBox(box, button);
-    // Gone before the next one is looked for.
-    ui::WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
-    return text;
+    process = std::make_unique<TWizardRun>();
+    return process->StartWizard(package.CopySetup(), dir.Path());
   }
   std::string OverwriteQuestion() const { return "目录 \"" + app + "\" 已经存在, 需要覆盖吗?"; }
   // After an error box: the wizard is still there and Cancel ends the program.
@@ -161,7 +120,7 @@ protected:
           return cancel != nullptr && IsWindowEnabled(cancel);
         },
         30000));
-    Press(top, kCancel);
+    process->Press(top, kCancel);
     EXPECT_TRUE(process->WaitExit());
   }
 
@@ -179,10 +138,11 @@ protected:
   }
 
   TempDir dir;
+  TPackageWriter package{dir.Path()};
   std::string app;
   TTestServiceCleanup services;
   std::vector<std::string> releaseFiles, faultyServices;
-  std::unique_ptr<TProgramRun> process;  // the Setup.exe started last
+  std::unique_ptr<TWizardRun> process;  // the Setup.exe started last
 };
 
 // --- The Resource folder --------------------------------------------------------------
@@ -200,12 +160,12 @@ TEST_F(Faults, ResourceFolderWithoutItsFiles) {
     HWND top = Start();
     ASSERT_NE(top, nullptr);
     // No texts: the caption is the prefix alone; no proposed folder, so no Install.
-    EXPECT_EQ(ui::Text(top), kPrefix);
-    Press(top, kNext);
-    HWND install = Button(top, kInstall);
+    EXPECT_EQ(ui::Text(top), W936(kCaptionPrefix));
+    process->Press(top, kNext);
+    HWND install = process->WaitButton(top, kInstall);
     ASSERT_NE(install, nullptr);
     EXPECT_FALSE(IsWindowEnabled(install));
-    Press(top, kCancel);
+    process->Press(top, kCancel);
     EXPECT_TRUE(process->WaitExit());
     EXPECT_FALSE(DirectoryExists(app));
   }
@@ -215,10 +175,8 @@ TEST_F(Faults, InterfaceFileAloneInstallsAnEmptyRecord) {
   Ini("[Info]\r\nCaption=Alone\r\n" + ProposeApp());
   HWND top = Start();
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(ui::Text(top), std::string(kPrefix) + "Alone");
-  Press(top, kNext);
-  Press(top, kInstall);
-  Press(top, kFinish);
+  EXPECT_EQ(ui::Text(top), W936(std::string(kCaptionPrefix) + "Alone"));
+  ASSERT_TRUE(process->PressThrough(top, {kNext, kInstall, kFinish}));
   ASSERT_TRUE(process->WaitExit());
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "");
   EXPECT_EQ(FolderNames(app), Names{"Uninst.log"});
@@ -241,16 +199,14 @@ TEST_F(Faults, InterfaceFileWithLinesOfAMegabyte) {
                  "[Step1]\r\nLicenseFile=Resource\\license.txt\r\n");
   HWND top = Start();
   ASSERT_NE(top, nullptr);
-  const std::string caption = ui::Text(top);
-  EXPECT_EQ(caption, std::string(kPrefix) + std::string(2047, 'c'));
+  const std::u16string caption = ui::Text(top);
+  EXPECT_EQ(caption, W936(std::string(kCaptionPrefix) + std::string(2047, 'c')));
   bool licenseShown = false;
   for (const ui::Control& c : ui::Controls(top)) {
-    if (c.visible && c.cls == "Edit" && c.text == license) licenseShown = true;
+    if (c.visible && c.cls == "Edit" && c.text == W936(license)) licenseShown = true;
   }
   EXPECT_TRUE(licenseShown);
-  Press(top, kNext);
-  Press(top, kInstall);
-  Press(top, kFinish);
+  ASSERT_TRUE(process->PressThrough(top, {kNext, kInstall, kFinish}));
   ASSERT_TRUE(process->WaitExit(60000));
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateDir=" + app + "sub\r\n");
 }
@@ -266,12 +222,12 @@ TEST_F(Faults, ResourceFilesHeldOpen) {
     ASSERT_TRUE(held.Held());
     HWND top = Start();
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(ui::Text(top), kPrefix);
-    Press(top, kNext);
-    HWND install = Button(top, kInstall);
+    EXPECT_EQ(ui::Text(top), W936(kCaptionPrefix));
+    process->Press(top, kNext);
+    HWND install = process->WaitButton(top, kInstall);
     ASSERT_NE(install, nullptr);
     EXPECT_FALSE(IsWindowEnabled(install));
-    Press(top, kCancel);
+    process->Press(top, kCancel);
     EXPECT_TRUE(process->WaitExit());
   }
   {
@@ -279,10 +235,11 @@ TEST_F(Faults, ResourceFilesHeldOpen) {
     ASSERT_TRUE(held.Held());
     HWND top = Start();
     ASSERT_NE(top, nullptr);
-    Press(top, kNext);
-    Press(top, kInstall);
-    EXPECT_EQ(Answer(IDOK),
-              "Cannot open file \"" + dir / "Resource\\Setup.inf\". 共享冲突。");
+    process->Press(top, kNext);
+    process->Press(top, kInstall);
+    EXPECT_EQ(process->Answer(IDOK),
+              W936("Cannot open file \"" + dir / "Resource\\Setup.inf\". " +
+                   SysErrorMessage(ERROR_SHARING_VIOLATION)));
     CancelAfterError(top);
   }
   EXPECT_FALSE(DirectoryExists(app + "sub"));
@@ -296,15 +253,14 @@ TEST_F(Faults, LicenseFileHeldOpen) {
   Ini("[Step1]\r\nLicenseFile=Resource\\license.txt\r\n" + ProposeApp());
   THeldFile held(dir / "Resource\\license.txt");
   ASSERT_TRUE(held.Held());
-  CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
-  process = std::make_unique<TProgramRun>();
+  package.CopySetup();
+  process = std::make_unique<TWizardRun>();
   ASSERT_TRUE(process->Start(dir / "Setup.exe", dir.Path()));
-  EXPECT_EQ(Answer(IDOK), "Cannot open file \"" + dir / "Resource\\license.txt\". 共享冲突。");
-  HWND top = ui::WaitTop(kPrefix, 30000, process->Id());
+  EXPECT_EQ(process->Answer(IDOK), W936("Cannot open file \"" + dir / "Resource\\license.txt\". " +
+                                 SysErrorMessage(ERROR_SHARING_VIOLATION)));
+  HWND top = ui::WaitTop(kCaptionPrefix, 30000, process->Id());
   ASSERT_NE(top, nullptr);
-  Press(top, kNext);
-  Press(top, kInstall);
-  Press(top, kFinish);
+  ASSERT_TRUE(process->PressThrough(top, {kNext, kInstall, kFinish}));
   EXPECT_TRUE(process->WaitExit());
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "");
 }
@@ -338,10 +294,10 @@ TEST_F(Faults, CopyThatCannotReadOrWrite) {
       }
       HWND top = Start();
       ASSERT_NE(top, nullptr);
-      Press(top, kNext);
-      Press(top, kInstall);
-      EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
-      EXPECT_EQ(Answer(IDOK), "无法复制文件 " + app + "a.txt, 是否要忽略此错误!");
+      process->Press(top, kNext);
+      process->Press(top, kInstall);
+      EXPECT_EQ(process->Answer(IDYES), W936(OverwriteQuestion()));
+      EXPECT_EQ(process->Answer(IDOK), W936("无法复制文件 " + app + "a.txt, 是否要忽略此错误!"));
       CancelAfterError(top);
     }
     EXPECT_EQ(ReadBytes(app + "a.txt"), "earlier a.txt");
@@ -358,9 +314,9 @@ TEST_F(Faults, RecordOrTextFileHeldOpen) {
     std::string script, message;
   } cases[] = {
       {"Uninst.log", "CreateDir=(ApplicationDir)sub\r\n",
-       "Cannot create file \"" + app + "Uninst.log\". 访问被拒绝。"},
+       "Cannot create file \"" + app + "Uninst.log\". " + SysErrorMessage(ERROR_ACCESS_DENIED)},
       {"cfg.ini", "OpenFile=(ApplicationDir)cfg.ini\r\nFileAppend=x\r\nSaveCloseFile=\r\n",
-       "Cannot open file \"" + app + "cfg.ini\". 共享冲突。"},
+       "Cannot open file \"" + app + "cfg.ini\". " + SysErrorMessage(ERROR_SHARING_VIOLATION)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -376,10 +332,10 @@ TEST_F(Faults, RecordOrTextFileHeldOpen) {
       ASSERT_TRUE(held.Held());
       HWND top = Start();
       ASSERT_NE(top, nullptr);
-      Press(top, kNext);
-      Press(top, kInstall);
-      EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
-      EXPECT_EQ(Answer(IDOK), c.message);
+      process->Press(top, kNext);
+      process->Press(top, kInstall);
+      EXPECT_EQ(process->Answer(IDYES), W936(OverwriteQuestion()));
+      EXPECT_EQ(process->Answer(IDOK), W936(c.message));
       CancelAfterError(top);
     }
     EXPECT_EQ(ReadBytes(app + c.file), "earlier\r\n");
@@ -410,11 +366,11 @@ TEST_F(Faults, ServiceThatRefusesToStop) {
   Script("CreateDir=(ApplicationDir)sub\r\n");
   HWND top = Start();
   ASSERT_NE(top, nullptr);
-  Press(top, kNext);
-  Press(top, kInstall);
-  EXPECT_EQ(Answer(IDYES),
-            "服务 \"" + name + "\" 正在运行，必须停止才能继续安装，是否要停止？");
-  EXPECT_EQ(Answer(IDOK), "无法停止服务或应用程序 \"" + name + "\"！");
+  process->Press(top, kNext);
+  process->Press(top, kInstall);
+  EXPECT_EQ(process->Answer(IDYES),
+            W936("服务 \"" + name + "\" 正在运行，必须停止才能继续安装，是否要停止？"));
+  EXPECT_EQ(process->Answer(IDOK), W936("无法停止服务或应用程序 \"" + name + "\"！"));
   CancelAfterError(top);
   EXPECT_EQ(ServiceState(name), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_FALSE(DirectoryExists(app));
@@ -428,15 +384,12 @@ TEST_F(Faults, ServiceThatNeverReachesRunning) {
   CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
   releaseFiles.push_back(app + name + ".release");
   Ini(ProposeApp() + "[Step3]\r\nStartService=<Windows2000>" + name + "\r\n");
-  Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)svc.exe\r\n"
-         "CreateService=" + name + "\r\nDisplayName=" + name + "\r\n"
-         "DesiredAccess=SERVICE_ALL_ACCESS\r\nServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
-         "StartType=SERVICE_DEMAND_START\r\nErrorControl=SERVICE_ERROR_NORMAL\r\n"
-         "BinaryPath=(ApplicationDir)svc.exe --never-running\r\n\r\n\r\n\r\n\r\n\r\n");
+  Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)svc.exe\r\n" +
+         e2e::ServiceBlock(name, "(ApplicationDir)svc.exe --never-running"));
   HWND top = Start();
   ASSERT_NE(top, nullptr);
-  Press(top, kNext);
-  Press(top, kInstall);
+  process->Press(top, kNext);
+  process->Press(top, kInstall);
   // Either the finish page or a message comes, well within the list's own retries.
   HWND finish = nullptr;
   HWND box = nullptr;
@@ -447,9 +400,9 @@ TEST_F(Faults, ServiceThatNeverReachesRunning) {
         return box != nullptr || finish != nullptr;
       },
       60000));
-  ASSERT_EQ(box, nullptr) << ui::MessageBoxText(box);
+  ASSERT_EQ(box, nullptr) << Utf8Of(ui::MessageBoxText(box));
   EXPECT_EQ(ServiceState(name), static_cast<DWORD>(SERVICE_START_PENDING));
-  Press(top, kFinish);
+  process->Press(top, kFinish);
   ASSERT_TRUE(process->WaitExit());
   EXPECT_EQ(ReadBytes(app + "Uninst.log"), "CreateFile=" + app + "svc.exe\r\n");
 }
@@ -462,18 +415,15 @@ TEST_F(Faults, ServiceProgramThatNeverAnswers) {
   CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
   releaseFiles.push_back(app + "svc.exe.release");
   Ini(ProposeApp() + "[Step3]\r\nStartService=<Windows2000>" + name + "\r\n");
-  Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)svc.exe\r\n"
-         "CreateService=" + name + "\r\nDisplayName=" + name + "\r\n"
-         "DesiredAccess=SERVICE_ALL_ACCESS\r\nServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
-         "StartType=SERVICE_DEMAND_START\r\nErrorControl=SERVICE_ERROR_NORMAL\r\n"
-         "BinaryPath=(ApplicationDir)svc.exe --no-dispatcher\r\n\r\n\r\n\r\n\r\n\r\n");
+  Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)svc.exe\r\n" +
+         e2e::ServiceBlock(name, "(ApplicationDir)svc.exe --no-dispatcher"));
   HWND top = Start();
   ASSERT_NE(top, nullptr);
-  Press(top, kNext);
+  process->Press(top, kNext);
   const DWORD start = GetTickCount();
-  Press(top, kInstall);
+  process->Press(top, kInstall);
   // Not a measure of speed: the bound only tells a wizard that gave up from one that hangs.
-  EXPECT_EQ(Answer(IDOK, 90000), "无法启动服务或应用程序 \"" + name + "\"！");
+  EXPECT_EQ(process->Answer(IDOK, 90000), W936("无法启动服务或应用程序 \"" + name + "\"！"));
   std::printf("the start list gave up after %lu ms\n",
               static_cast<unsigned long>(GetTickCount() - start));
   CancelAfterError(top);
@@ -513,11 +463,12 @@ TEST_F(Faults, DiskFullWhileSaving) {
 
     HWND top = Start();
     ASSERT_NE(top, nullptr);
-    Press(top, kNext);
-    Press(top, kInstall);
-    EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
-    EXPECT_EQ(Answer(IDOK),
-              "Cannot create file \"" + app + c.file + "\". 磁盘满。");
+    process->Press(top, kNext);
+    process->Press(top, kInstall);
+    EXPECT_EQ(process->Answer(IDYES), W936(OverwriteQuestion()));
+    EXPECT_EQ(process->Answer(IDOK),
+              W936("Cannot create file \"" + app + c.file + "\". " +
+                   SysErrorMessage(ERROR_DISK_FULL)));
     CancelAfterError(top);
     EXPECT_EQ(ReadBytes(app + c.file), "earlier\r\n");
     EXPECT_EQ(FolderNames(app), before);
@@ -552,10 +503,10 @@ TEST_F(Faults, FolderThatCannotBeWritten) {
     Script(c.script);
     HWND top = Start();
     ASSERT_NE(top, nullptr);
-    Press(top, kNext);
-    Press(top, kInstall);
-    EXPECT_EQ(Answer(IDYES), OverwriteQuestion());
-    EXPECT_EQ(Answer(IDOK), c.message);
+    process->Press(top, kNext);
+    process->Press(top, kInstall);
+    EXPECT_EQ(process->Answer(IDYES), W936(OverwriteQuestion()));
+    EXPECT_EQ(process->Answer(IDOK), W936(c.message));
     CancelAfterError(top);
     EXPECT_EQ(ReadBytes(app + "a.txt"), "earlier a.txt");
     EXPECT_EQ(FolderNames(app), Names{"a.txt"});

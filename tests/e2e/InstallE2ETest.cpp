@@ -8,13 +8,12 @@
 #include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "ProgramRun.h"
-#include "UiDriver.h"
+#include "WizardRun.h"
 #include "frmMain.h"
 
 namespace {
 
-const char kPrefix[] = "Tavrick Installer - ";
+using namespace e2e;
 
 DWORD ServiceState(const std::string& name) {
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
@@ -30,11 +29,8 @@ class Install : public testing::Test {
 protected:
   Install()
       : shellFolders(dir.Path()) {
-    for (const char* sub : {"Resource", "files"}) {
-      CreateDirectoryA((dir / sub).c_str(), nullptr);
-    }
-    CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
-              FALSE);
+    CreateDirectoryA((dir / "files").c_str(), nullptr);
+    package.CopyProgram("MarkerApp.exe", "files\\app.exe");
     CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
     app = dir / "dest\\";
     regKey = "Software\\SetupTests\\e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -62,70 +58,36 @@ protected:
   }
 
   void WritePackage() {
-    WriteBytes(dir / "Resource\\interface.ini",
-               "[Info]\r\nCaption=E2E\r\n[Step2]\r\nDefaultDir=" + app +
-                   "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=E2E.lnk\r\n"
-                   "ProGroupDir=E2E Group\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
-                   "DesktopShutCutName=E2E.lnk\r\n"
-                   "[Prepare]\r\nStopService=<Windows2000>" + running + "\r\n"
-                   "[Step3]\r\nStartService=<Windows2000>" + created + "\r\n"
-                   "[Finally]\r\nExecute=(ApplicationDir)app.exe\r\n");
-    WriteBytes(dir / "Resource\\Setup.inf",
-               "; every kind of command\r\n"
-               "SourceDir=(SourceDir)files\r\n"
-               "CreateDir=(ApplicationDir)bin\r\n"
-               "CreateFile=(ApplicationDir)app.exe\r\n"
-               "IncUsageCount=(ApplicationDir)bin\\svc.exe\r\n"
-               "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\r\n"
-               "AddRegValue=Text=(AppDir)\r\n"
-               "AddRegValue=Number=dword:0000002a\r\n"
-               "AddRegValue=Bytes=hex:01,02,\\\r\n"
-               "  03\r\n"
-               "AddRegValue=Path=hex(2):25,00,41,00\r\n"
-               "AddRegValue=More=myhex(2):%B%\r\n"
-               "FileAppend=key=1\r\n"
-               "CheckAppend=key=,key=2\r\n"
-               "SaveCloseFile=(ApplicationDir)cfg.ini\r\n"
-               "CreateService=" + created + "\r\n"
-               "DisplayName=" + created + "\r\n"
-               "DesiredAccess=SERVICE_ALL_ACCESS\r\n"
-               "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
-               "StartType=SERVICE_DEMAND_START\r\n"
-               "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
-               "BinaryPath=(ApplicationDir)bin\\svc.exe" + serviceArguments + "\r\n"
-               "\r\n\r\n\r\n\r\n\r\n");
+    package.Interface(
+        "[Info]\r\nCaption=E2E\r\n[Step2]\r\nDefaultDir=" + app +
+        "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=E2E.lnk\r\n"
+        "ProGroupDir=E2E Group\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
+        "DesktopShutCutName=E2E.lnk\r\n"
+        "[Prepare]\r\nStopService=<Windows2000>" + running + "\r\n"
+        "[Step3]\r\nStartService=<Windows2000>" + created + "\r\n"
+        "[Finally]\r\nExecute=(ApplicationDir)app.exe\r\n");
+    package.Script(
+        "; every kind of command\r\n"
+        "SourceDir=(SourceDir)files\r\n"
+        "CreateDir=(ApplicationDir)bin\r\n"
+        "CreateFile=(ApplicationDir)app.exe\r\n"
+        "IncUsageCount=(ApplicationDir)bin\\svc.exe\r\n"
+        "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\r\n"
+        "AddRegValue=Text=(AppDir)\r\n"
+        "AddRegValue=Number=dword:0000002a\r\n"
+        "AddRegValue=Bytes=hex:01,02,\\\r\n"
+        "  03\r\n"
+        "AddRegValue=Path=hex(2):25,00,41,00\r\n"
+        "AddRegValue=More=myhex(2):%B%\r\n"
+        "FileAppend=key=1\r\n"
+        "CheckAppend=key=,key=2\r\n"
+        "SaveCloseFile=(ApplicationDir)cfg.ini\r\n"
+        + e2e::ServiceBlock(created, "(ApplicationDir)bin\\svc.exe" + serviceArguments));
   }
 
   // Starts the package's Setup.exe under the given name and waits for the wizard.
   HWND Start(const std::string& name) {
-    CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / name).c_str(), FALSE);
-    if (!process.Start(dir / name, dir.Path())) {
-      ADD_FAILURE() << "cannot start " << name;
-      return nullptr;
-    }
-    return ui::WaitTop(kPrefix, 30000, process.Id());
-  }
-  void Press(HWND top, const std::string& caption) {
-    HWND button = nullptr;
-    ASSERT_TRUE(ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)); }))
-        << caption;
-    ui::Click(button);
-  }
-  // Answers the next message box of the program and returns its text; a question must
-  // offer exactly Yes and No.
-  std::string Answer(int button) {
-    HWND box = nullptr;
-    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process.Id())); }, 20000)) {
-      return "<no box>";
-    }
-    const std::string text = ui::MessageBoxText(box);
-    if (button != IDOK) {
-      EXPECT_NE(GetDlgItem(box, IDYES), nullptr) << text;
-      EXPECT_NE(GetDlgItem(box, IDNO), nullptr) << text;
-      EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << text;
-    }
-    ui::AnswerMessageBox(box, button);
-    return text;
+    return process.StartWizard(package.CopySetup(name), dir.Path());
   }
   std::string StopQuestion() const {
     return "服务 \"" + running + "\" 正在运行，必须停止才能继续安装，是否要停止？";
@@ -133,11 +95,12 @@ protected:
   bool Exited() { return process.WaitExit(); }
 
   TempDir dir;
+  TPackageWriter package{dir.Path()};
   TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
   std::string app, regKey, running, created;
   std::string serviceArguments;  // after the created service's program
-  TProgramRun process;
+  TWizardRun process;
   TSharedCounters counters;
 };
 
@@ -146,10 +109,10 @@ TEST_F(Install, WholeInstallationOnTheNtFamily) {
   WritePackage();
   HWND top = Start("Setup.exe");
   ASSERT_NE(top, nullptr);
-  Press(top, "下一步(&N)");
-  Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDYES), StopQuestion());
-  Press(top, "完成(&F)");
+  process.Press(top, kNext);
+  process.Press(top, kInstall);
+  EXPECT_EQ(process.Answer(IDYES), W936(StopQuestion()));
+  process.Press(top, kFinish);
   ASSERT_TRUE(Exited());
 
   EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_STOPPED));
@@ -189,9 +152,7 @@ TEST_F(Install, DoubleByteFolderWithABlankAndAServiceArgument) {
   WritePackage();
   HWND top = Start("Setup.exe");
   ASSERT_NE(top, nullptr);
-  Press(top, "下一步(&N)");
-  Press(top, "安装(&S)");
-  Press(top, "完成(&F)");
+  ASSERT_TRUE(process.PressThrough(top, {kNext, kInstall, kFinish}));
   ASSERT_TRUE(Exited());
 
   EXPECT_EQ(ReadBytes(app + "app.exe"), ReadBytes(dir / "files\\app.exe"));
@@ -211,13 +172,13 @@ TEST_F(Install, DecliningToStopARunningServiceInstallsNothing) {
   WritePackage();
   HWND top = Start("Setup.exe");
   ASSERT_NE(top, nullptr);
-  Press(top, "下一步(&N)");
-  Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDNO), StopQuestion());
+  process.Press(top, kNext);
+  process.Press(top, kInstall);
+  EXPECT_EQ(process.Answer(IDNO), W936(StopQuestion()));
   // Back on the destination page, with nothing done; the next press asks again.
-  Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDNO), StopQuestion());
-  Press(top, "取消(&C)");
+  process.Press(top, kInstall);
+  EXPECT_EQ(process.Answer(IDNO), W936(StopQuestion()));
+  process.Press(top, kCancel);
   ASSERT_TRUE(Exited());
   EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_FALSE(DirectoryExists(app));
@@ -229,14 +190,14 @@ TEST_F(Install, ExistingDestinationAnsweredNoThenYes) {
   CreateDirectoryA(app.c_str(), nullptr);
   HWND top = Start("Setup.exe");
   ASSERT_NE(top, nullptr);
-  Press(top, "下一步(&N)");
+  process.Press(top, kNext);
   const std::string question = "目录 \"" + app + "\" 已经存在, 需要覆盖吗?";
-  Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDNO), question);
+  process.Press(top, kInstall);
+  EXPECT_EQ(process.Answer(IDNO), W936(question));
   EXPECT_FALSE(FileExists(app + "app.exe"));
-  Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDYES), question);
-  Press(top, "完成(&F)");
+  process.Press(top, kInstall);
+  EXPECT_EQ(process.Answer(IDYES), W936(question));
+  process.Press(top, kFinish);
   ASSERT_TRUE(Exited());
   EXPECT_TRUE(FileExists(app + "Uninst.log"));
   EXPECT_EQ(ServiceState(created), static_cast<DWORD>(SERVICE_RUNNING));
@@ -244,38 +205,39 @@ TEST_F(Install, ExistingDestinationAnsweredNoThenYes) {
 
 TEST_F(Install, CopyErrorMidScriptLeavesThePageAndNoRecord) {
   WritePackage();
-  WriteBytes(dir / "Resource\\Setup.inf",
-             "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)app.exe\r\n"
-             "CreateFile=(ApplicationDir)nowhere\\svc.exe\r\nCreateDir=(ApplicationDir)later\r\n");
+  package.Script(
+      "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)app.exe\r\n"
+      "CreateFile=(ApplicationDir)nowhere\\svc.exe\r\nCreateDir=(ApplicationDir)later\r\n");
   HWND top = Start("Setup.exe");
   ASSERT_NE(top, nullptr);
-  Press(top, "下一步(&N)");
-  Press(top, "安装(&S)");
-  EXPECT_EQ(Answer(IDOK), "无法复制文件 " + app + "nowhere\\svc.exe, 是否要忽略此错误!");
+  process.Press(top, kNext);
+  process.Press(top, kInstall);
+  EXPECT_EQ(process.Answer(IDOK), W936("无法复制文件 " + app + "nowhere\\svc.exe, 是否要忽略此错误!"));
   // The page stays as the error left it; Cancel still works, but the next press finishes.
   ASSERT_TRUE(ui::WaitFor([&] {
-    HWND cancel = ui::FindControl(top, "Button", "取消(&C)");
+    HWND cancel = ui::FindControl(top, "Button", kCancel);
     return cancel != nullptr && IsWindowEnabled(cancel);
   }));
   EXPECT_TRUE(FileExists(app + "app.exe"));
   EXPECT_FALSE(FileExists(app + "Uninst.log"));
   EXPECT_FALSE(DirectoryExists(app + "later"));
-  Press(top, "安装(&S)");
+  process.Press(top, kInstall);
   ASSERT_TRUE(Exited());
   EXPECT_FALSE(FileExists(app + "Uninst.log"));
 }
 
 TEST_F(Install, SamePackageOnTheWindows9xFamily) {
+  SKIP_NINE_FAMILY_ELSEWHERE();
   const std::string name = "Setup98.exe";
   TWin98Program nineFamily(name);
   StartRunningService();
   WritePackage();
   HWND top = Start(name);
   ASSERT_NE(top, nullptr);
-  Press(top, "下一步(&N)");
-  Press(top, "安装(&S)");
+  process.Press(top, kNext);
+  process.Press(top, kInstall);
   // Service entries and the service block belong to the NT family: no question, no service.
-  Press(top, "完成(&F)");
+  process.Press(top, kFinish);
   ASSERT_TRUE(Exited());
   EXPECT_EQ(ServiceState(running), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_FALSE(ServiceExists(created));

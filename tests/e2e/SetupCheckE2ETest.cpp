@@ -4,25 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "FileUtils.h"
-#include "ProgramRun.h"
 #include "RegTestKey.h"
 #include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "UiDriver.h"
+#include "WizardRun.h"
 
 namespace {
 
-const char kPrefix[] = "Tavrick Installer - ";
-
-// Runs a console program with arguments and returns its exit status (-1 when it cannot be
-// started or does not end in time).
+// Runs a console program with arguments (code page 936, given to it in UTF-16 as a shell
+// would) and returns its exit status (-1 when it cannot be started or does not end in time).
 int RunConsole(const std::string& program, const std::string& arguments) {
-  STARTUPINFOA si = {};
+  STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  std::string cmd = "\"" + program + "\" " + arguments;
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  std::u16string cmd = W936("\"" + program + "\" " + arguments);
+  if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&cmd[0]), nullptr, nullptr, FALSE, 0,
+                      nullptr, nullptr, &si, &pi))
     return -1;
   DWORD status = static_cast<DWORD>(-1);
   if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &status);
@@ -41,8 +39,8 @@ std::string Quoted(const std::string& text) {
 class SetupCheckPrediction : public testing::Test {
 protected:
   SetupCheckPrediction() : shellFolders(dir.Path()) {
-    for (const char* sub : {"Resource", "files"}) CreateDirectoryA((dir / sub).c_str(), nullptr);
-    CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(), FALSE);
+    CreateDirectoryA((dir / "files").c_str(), nullptr);
+    package.CopyProgram("MarkerApp.exe", "files\\app.exe");
     CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
     app = dir / "dest\\";
     regKey = "Software\\SetupTests\\check-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -59,47 +57,40 @@ protected:
   // command keyword (on the NT family the record step repeats the entry before it; on the
   // 9x family the block's lines are commands).
   void WritePackage() {
-    WriteBytes(dir / "Resource\\interface.ini",
-               "[Info]\r\nCaption=E2E\r\n[Step2]\r\nDefaultDir=" + app +
-                   "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=检查.lnk\r\n"
-                   "ProGroupDir=E2E Group\\子目录\r\nDesktopShutCut=(applicationdir)app.exe\r\n"
-                   "DesktopShutCutName=E2E.lnk\r\n"
-                   "[Step3]\r\nStartService=<Windows2000>" + created + "\r\n");
-    WriteBytes(dir / "Resource\\Setup.inf",
-               "; every kind of command\r\n"
-               "SourceDir=(SourceDir)files\r\n"
-               "CreateDir=(ApplicationDir)bin\r\n"
-               "CreateDir=(ApplicationDir)数据\\\r\n"
-               "CreateFile=(ApplicationDir)app.exe\r\n"
-               "IncUsageCount=(ApplicationDir)bin\\svc.exe\r\n"
-               "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\r\n"
-               "AddRegValue=Text=(AppDir)\r\n"
-               "AddRegValue=Bytes=hex:01,02,\\\r\n"
-               "  03\r\n"
-               "Platform=<Windows98>\r\n"
-               "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\\\\Nine\r\n"
-               "AddRegValue=Nine=dword:1\r\n"
-               "Platform=<Windows2000>\r\n"
-               "AddRegValue=Nt=hex(2):25,00,41,00\r\n"
-               "Platform=\r\n"
-               "FileAppend=key=1\r\n"
-               "SaveCloseFile=(ApplicationDir)cfg.ini\r\n"
-               "CreateService=" + created + "\r\n"
-               "DisplayName=" + created + "\r\n"
-               "DesiredAccess=SERVICE_ALL_ACCESS\r\n"
-               "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
-               "StartType=SERVICE_DEMAND_START\r\n"
-               "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
-               "BinaryPath=(ApplicationDir)bin\\svc.exe\r\n"
-               "\r\n\r\n\r\n\r\n\r\n"
-               "CreateService=" + unstarted + "\r\n"
-               "DisplayName=" + unstarted + "\r\n"
-               "DesiredAccess=SERVICE_ALL_ACCESS\r\n"
-               "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
-               "StartType=SERVICE_DEMAND_START\r\n"
-               "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
-               "CreateDir=(ApplicationDir)svcdir\r\n"
-               "\r\n\r\n\r\n\r\n\r\n");
+    package.Interface(
+        "[Info]\r\nCaption=E2E\r\n[Step2]\r\nDefaultDir=" + app +
+        "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=检查.lnk\r\n"
+        "ProGroupDir=E2E Group\\子目录\r\nDesktopShutCut=(applicationdir)app.exe\r\n"
+        "DesktopShutCutName=E2E.lnk\r\n"
+        "[Step3]\r\nStartService=<Windows2000>" + created + "\r\n");
+    package.Script(
+        "; every kind of command\r\n"
+        "SourceDir=(SourceDir)files\r\n"
+        "CreateDir=(ApplicationDir)bin\r\n"
+        "CreateDir=(ApplicationDir)数据\\\r\n"
+        "CreateFile=(ApplicationDir)app.exe\r\n"
+        "IncUsageCount=(ApplicationDir)bin\\svc.exe\r\n"
+        "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\r\n"
+        "AddRegValue=Text=(AppDir)\r\n"
+        "AddRegValue=Bytes=hex:01,02,\\\r\n"
+        "  03\r\n"
+        "Platform=<Windows98>\r\n"
+        "CreateRegKey=HKEY_CURRENT_USER\\" + regKey + "\\\\Nine\r\n"
+        "AddRegValue=Nine=dword:1\r\n"
+        "Platform=<Windows2000>\r\n"
+        "AddRegValue=Nt=hex(2):25,00,41,00\r\n"
+        "Platform=\r\n"
+        "FileAppend=key=1\r\n"
+        "SaveCloseFile=(ApplicationDir)cfg.ini\r\n"
+        + e2e::ServiceBlock(created, "(ApplicationDir)bin\\svc.exe") +
+        "CreateService=" + unstarted + "\r\n"
+        "DisplayName=" + unstarted + "\r\n"
+        "DesiredAccess=SERVICE_ALL_ACCESS\r\n"
+        "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
+        "StartType=SERVICE_DEMAND_START\r\n"
+        "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
+        "CreateDir=(ApplicationDir)svcdir\r\n"
+        "\r\n\r\n\r\n\r\n\r\n");
   }
 
   // setupcheck.exe's check and predicted Uninst.log for the family; its exit status.
@@ -112,24 +103,17 @@ protected:
 
   // Installs the package through the real wizard under the program name given.
   void Install(const std::string& name) {
-    CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / name).c_str(), FALSE);
-    ASSERT_TRUE(process.Start(dir / name, dir.Path()));
-    HWND top = ui::WaitTop(kPrefix, 30000, process.Id());
+    HWND top = process.StartWizard(package.CopySetup(name), dir.Path());
     ASSERT_NE(top, nullptr);
-    for (const char* caption : {"下一步(&N)", "安装(&S)", "完成(&F)"}) {
-      HWND button = nullptr;
-      ASSERT_TRUE(ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)); }))
-          << caption;
-      ui::Click(button);
-    }
-    ASSERT_TRUE(process.WaitExit());
+    ASSERT_TRUE(process.InstallThrough(top));
   }
 
   TempDir dir;
+  TPackageWriter package{dir.Path()};
   TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
   TSharedCounters counters;
-  TProgramRun process;
+  TWizardRun process;
   std::string app, regKey, created, unstarted;
 };
 
@@ -146,6 +130,7 @@ TEST_F(SetupCheckPrediction, UninstLogOnTheNtFamily) {
 }
 
 TEST_F(SetupCheckPrediction, UninstLogOnTheWindows9xFamily) {
+  SKIP_NINE_FAMILY_ELSEWHERE();
   TWin98Program nineFamily("Setup98.exe");
   ASSERT_EQ(Predict("9x"), 0);
   Install("Setup98.exe");

@@ -11,13 +11,13 @@
 
 #include "FileUtils.h"
 #include "InstCodes.h"
+#include "InstallRecordStore.h"
 #include "PendingRenames.h"
-#include "ProgramRun.h"
 #include "RegTestKey.h"
 #include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "UiDriver.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -102,14 +102,16 @@ std::string Differences(const std::map<std::string, std::string>& before,
 class UninstallE2E : public testing::Test {
 protected:
   UninstallE2E() : shellFolders(dir.Path()) {
-    for (const char* sub : {"Resource", "files", "keep", "shared"}) {
+    for (const char* sub : {"files", "keep", "shared"}) {
       CreateDirectoryA((dir / sub).c_str(), nullptr);
     }
-    CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
-              FALSE);
+    package.CopyProgram("MarkerApp.exe", "files\\app.exe");
     CopyFileA(TestServiceProgram().c_str(), (dir / "files\\svc.exe").c_str(), FALSE);
     WriteBytes(dir / "files\\common.dll", "common");
-    app = dir / "dest\\";
+    // Into a new folder inside an empty one that was there before: the uninstall removes
+    // what the installation created, and keeps the empty folder it found.
+    CreateDirectoryA((dir / "tools").c_str(), nullptr);
+    app = dir / "tools\\new\\dest\\";
     const std::string id = std::to_string(GetCurrentProcessId()) + "-" +
                            testing::UnitTest::GetInstance()->current_test_info()->name();
     regKey = "Software\\SetupTests\\uninst-" + id;
@@ -119,6 +121,8 @@ protected:
     // that three others count.
     WriteBytes(dir / "keep\\theirs.txt", "theirs");
     WriteRaw(HKEY_CURRENT_USER, regKey + "\\Pre", "keep", REG_SZ, std::string("1", 2));
+    // A value that the script overwrites, of another type: the uninstall puts it back.
+    WriteRaw(HKEY_CURRENT_USER, regKey + "\\Pre", "Ours", REG_DWORD, std::string("\x44\x33\x22\x11", 4));
     WriteBytes(dir / "shared\\common.dll", "common");
     counters.Set(dir / "shared\\common.dll", 3);
   }
@@ -129,48 +133,53 @@ protected:
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     ForgetPendingRenames(std::string(temp) + "TavUninst");
+    // The uninstaller moved itself into a folder that only a restart empties, and Wine never
+    // restarts: removed here, or a later uninstaller of the same process id (Wine reuses them)
+    // could not move itself there.
+    if (uninstId != 0) {
+      TempDir::RemoveTree(std::string(temp) + "TavUninst" + std::to_string(uninstId) + "\\");
+    }
   }
 
   void WritePackage(const std::string& uninstName) {
-    CopyFileA((TestProgramFolder() + "Uninst.exe").c_str(), (dir / "files\\" + uninstName).c_str(),
-              FALSE);
-    WriteBytes(dir / "Resource\\interface.ini",
-               "[Info]\r\nCaption=E2E\r\n[Step2]\r\nDefaultDir=" + app +
-                   "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=E2E.lnk\r\n"
-                   "ProGroupDir=E2E Group\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
-                   "DesktopShutCutName=E2E.lnk\r\n"
-                   "[Step3]\r\nStartService=<Windows2000>" + created + "\r\n");
+    package.CopyProgram("Uninst.exe", "files\\" + uninstName);
+    package.Interface(
+        "[Info]\r\nCaption=E2E\r\n[Step2]\r\nDefaultDir=" + app +
+        "\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=E2E.lnk\r\n"
+        "ProGroupDir=E2E Group\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
+        "DesktopShutCutName=E2E.lnk\r\n"
+        "[Step3]\r\nStartService=<Windows2000>" + created + "\r\n");
     const std::string key = "HKEY_CURRENT_USER\\" + regKey;
-    WriteBytes(dir / "Resource\\Setup.inf",
-               "SourceDir=(SourceDir)files\r\n"
-               "CreateDir=(ApplicationDir)bin\r\n"
-               "CreateDir=(ApplicationDir)bin\\made\\deep\r\n"
-               "CreateDir=(SourceDir)keep\r\n"
-               "CreateFile=(ApplicationDir)app.exe\r\n"
-               "CreateFile=(ApplicationDir)" + uninstName + "\r\n"
-               "IncUsageCount=(ApplicationDir)bin\\svc.exe\r\n"
-               "IncUsageCount=(SourceDir)shared\\common.dll\r\n"
-               "CreateRegKey=" + key + "\\Vendor\\\\App\r\n"
-               "AddRegValue=Text=(AppDir)\r\n"
-               "AddRegValue=Number=dword:0000002a\r\n"
-               "AddRegValue=Bytes=hex:01,02,\\\r\n"
-               "  03\r\n"
-               "AddRegValue=Path=hex(2):25,00,41,00\r\n"
-               "AddRegValue=More=myhex(2):%B%\r\n"
-               "CreateRegKey=" + key + "\\Pre\r\n"
-               "AddRegValue=Ours=1\r\n"
-               "CreateRegKey=HKEY_LOCAL_MACHINE\\" + registration + "\r\n"
-               "AddRegValue=DisplayName=Tavrick E2E\r\n"
-               "AddRegValue=UninstallString=(ApplicationDir)" + uninstName + "\r\n"
-               "AddRegValue=DisplayIcon=(ApplicationDir)app.exe\r\n"
-               "CreateService=" + created + "\r\n"
-               "DisplayName=" + created + "\r\n"
-               "DesiredAccess=SERVICE_ALL_ACCESS\r\n"
-               "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\n"
-               "StartType=SERVICE_DEMAND_START\r\n"
-               "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
-               "BinaryPath=(ApplicationDir)bin\\svc.exe\r\n"
-               "\r\n\r\n\r\n\r\n\r\n");
+    package.Script(
+        "SourceDir=(SourceDir)files\r\n"
+        "CreateDir=(ApplicationDir)bin\r\n"
+        "CreateDir=(ApplicationDir)bin\\made\\deep\r\n"
+        "CreateDir=(SourceDir)keep\r\n"
+        "CreateFile=(ApplicationDir)app.exe\r\n"
+        "CreateFile=(ApplicationDir)" + uninstName + "\r\n"
+        "IncUsageCount=(ApplicationDir)bin\\svc.exe\r\n"
+        "IncUsageCount=(SourceDir)shared\\common.dll\r\n"
+        "CreateRegKey=" + key + "\\Vendor\\\\App\r\n"
+        "AddRegValue=Text=(AppDir)\r\n"
+        "AddRegValue=Number=dword:0000002a\r\n"
+        "AddRegValue=Bytes=hex:01,02,\\\r\n"
+        "  03\r\n"
+        "AddRegValue=Path=hex(2):25,00,41,00\r\n"
+        "AddRegValue=More=myhex(2):%B%\r\n"
+        "CreateRegKey=" + key + "\\TavAcc (x86)\\App\r\n"  // key names holding ")"
+        "AddRegValue=Paren=1\r\n"
+        "CreateRegKey=" + key + "\\Pre\r\n"
+        "AddRegValue=Ours=1\r\n"
+        "CreateRegKey=HKEY_LOCAL_MACHINE\\" + registration + "\r\n"
+        "AddRegValue=DisplayName=Tavrick E2E\r\n"
+        "AddRegValue=UninstallString=(ApplicationDir)" + uninstName + "\r\n"
+        "AddRegValue=DisplayIcon=(ApplicationDir)app.exe\r\n"
+        + e2e::ServiceBlock(created, "(ApplicationDir)bin\\svc.exe"));
+  }
+
+  // The install record of the folder.
+  std::string RecordKey() const {
+    return std::string(kInstallRecordsKey) + "\\" + InstallRecordName(LongFolderPath(app));
   }
 
   // Everything the installation may touch.
@@ -179,6 +188,7 @@ protected:
     SnapshotFiles(dir.Path(), "", state);
     SnapshotKey(HKEY_CURRENT_USER, regKey, state);
     SnapshotKey(HKEY_LOCAL_MACHINE, registration, state);
+    SnapshotKey(HKEY_LOCAL_MACHINE, RecordKey(), state);
     for (const std::string& path : {app + "bin\\svc.exe", dir / "shared\\common.dll"}) {
       state["counter " + path] = counters.Get(path);
     }
@@ -190,46 +200,29 @@ protected:
   }
 
   void Install(const std::string& setupName) {
-    CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / setupName).c_str(), FALSE);
-    TProgramRun setup;
-    ASSERT_TRUE(setup.Start(dir / setupName, dir.Path()));
-    HWND top = ui::WaitTop("Tavrick Installer - ", 30000, setup.Id());
+    TWizardRun setup;
+    HWND top = setup.StartWizard(package.CopySetup(setupName), dir.Path());
     ASSERT_NE(top, nullptr);
-    for (const char* caption : {"下一步(&N)", "安装(&S)", "完成(&F)"}) {
-      HWND button = nullptr;
-      ASSERT_TRUE(ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)); }))
-          << caption;
-      ui::Click(button);
-    }
-    ASSERT_TRUE(setup.WaitExit());
-  }
-
-  // The next message box of the process: its text, answered with the button.
-  std::string Answer(DWORD processId, int button) {
-    HWND box = nullptr;
-    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(processId)); }, 30000)) return "<no box>";
-    const std::string text = ui::MessageBoxText(box);
-    ui::AnswerMessageBox(box, button);
-    // Gone before the next one is looked for.
-    ui::WaitFor([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
-    return text;
+    ASSERT_TRUE(setup.InstallThrough(top));
   }
 
   // Starts the installed uninstaller as the list of installed programs would, answers its
   // confirmation and summary, and returns their texts. It moves itself out of the folder
   // (into the temporary folder, deleted there at the next restart) before it ends.
-  std::vector<std::string> Uninstall(const std::string& uninstName) {
+  std::vector<std::u16string> Uninstall(const std::string& uninstName,
+                                        const std::string& arguments = std::string()) {
     TProgramRun uninst;
-    std::vector<std::string> texts;
-    EXPECT_TRUE(uninst.Start(app + uninstName, app));
-    texts.push_back(Answer(uninst.Id(), IDYES));
-    texts.push_back(Answer(uninst.Id(), IDOK));
+    std::vector<std::u16string> texts;
+    EXPECT_TRUE(uninst.StartWide(W936(app + uninstName), W936(app), W936(arguments)));
+    texts.push_back(e2e::AnswerBox(uninst.Id(), IDYES));
+    texts.push_back(e2e::AnswerBox(uninst.Id(), IDOK));
     EXPECT_TRUE(uninst.WaitExit(30000));
     uninstId = uninst.Id();
     return texts;
   }
 
   TempDir dir;
+  TPackageWriter package{dir.Path()};
   TRedirectedShellFolders shellFolders;
   TTestServiceCleanup services;
   TSharedCounters counters;
@@ -239,7 +232,7 @@ protected:
 
 TEST_F(UninstallE2E, InstalledThenUninstalledOnTheNtFamily) {
   WritePackage("Uninst.exe");
-  CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(), FALSE);
+  package.CopySetup();
   const auto before = Snapshot();
   Install("Setup.exe");
   ASSERT_TRUE(FileExists(app + "Uninst.log"));
@@ -251,17 +244,20 @@ TEST_F(UninstallE2E, InstalledThenUninstalledOnTheNtFamily) {
   ASSERT_TRUE(DeleteFileA((app + "bin\\" + created + ".run").c_str()));
   // The snapshot sees the installation.
   const std::string installed = Differences(before, Snapshot());
-  EXPECT_NE(installed.find("new: dest\\bin\\svc.exe\n"), std::string::npos) << installed;
+  EXPECT_NE(installed.find("new: tools\\new\\dest\\bin\\svc.exe\n"), std::string::npos) << installed;
+  EXPECT_NE(installed.find("changed: " + regKey + "\\Pre:Ours\n"), std::string::npos) << installed;
+  EXPECT_NE(installed.find("new: " + RecordKey() + ":Record\n"), std::string::npos) << installed;
   EXPECT_NE(installed.find("changed: service " + created + "\n"), std::string::npos) << installed;
   EXPECT_NE(installed.find("new: " + registration + ":DisplayName\n"), std::string::npos) << installed;
 
-  const std::vector<std::string> texts = Uninstall("Uninst.exe");
+  const std::vector<std::u16string> texts = Uninstall("Uninst.exe");
 
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "确定要卸载安装在 \"" + RemoveBackslash(app) +
-                          "\" 中的程序吗？\r\n\r\n以下服务将被停止并删除：\r\n    " + created);
-  EXPECT_EQ(texts[1].substr(0, 10), "卸载完成。");
-  EXPECT_NE(texts[1].find("目录 " + dir / "keep 不为空，已保留"), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[0], W936("确定要卸载安装在 \"" + RemoveBackslash(app) +
+                          "\" 中的程序吗？\r\n\r\n以下服务将被停止并删除：\r\n    " + created));
+  EXPECT_EQ(texts[1].substr(0, 5), W936("卸载完成。"));
+  EXPECT_NE(texts[1].find(W936("目录 " + dir / "keep 不为空，已保留")), std::u16string::npos)
+      << Utf8Of(texts[1]);
   EXPECT_EQ(Differences(before, Snapshot()), "");
   EXPECT_FALSE(DirectoryExists(app));
   // The running uninstaller went to the temporary folder, to be deleted at the restart.
@@ -273,21 +269,22 @@ TEST_F(UninstallE2E, InstalledThenUninstalledOnTheNtFamily) {
 }
 
 TEST_F(UninstallE2E, InstalledThenUninstalledOnTheWindows9xFamily) {
+  SKIP_NINE_FAMILY_ELSEWHERE();
   TWin98Program setupFamily("Setup98.exe");
   TWin98Program uninstFamily("Uninst98.exe");
   WritePackage("Uninst98.exe");
-  CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup98.exe").c_str(), FALSE);
+  package.CopySetup("Setup98.exe");
   const auto before = Snapshot();
   Install("Setup98.exe");
   ASSERT_TRUE(FileExists(app + "Uninst.log"));
   EXPECT_FALSE(ServiceExists(created));
 
-  const std::vector<std::string> texts = Uninstall("Uninst98.exe");
+  const std::vector<std::u16string> texts = Uninstall("Uninst98.exe");
 
   ASSERT_EQ(texts.size(), 2u);
   // No service on this family, so none is named.
-  EXPECT_EQ(texts[0], "确定要卸载安装在 \"" + RemoveBackslash(app) + "\" 中的程序吗？");
-  EXPECT_EQ(texts[1].substr(0, 10), "卸载完成。");
+  EXPECT_EQ(texts[0], W936("确定要卸载安装在 \"" + RemoveBackslash(app) + "\" 中的程序吗？"));
+  EXPECT_EQ(texts[1].substr(0, 5), W936("卸载完成。"));
   EXPECT_EQ(Differences(before, Snapshot()), "");
 }
 
@@ -306,16 +303,145 @@ TEST_F(UninstallE2E, LoadsNoDllPlantedBesideIt) {
               (app + name + ".dll").c_str(), FALSE);
     WriteRaw(HKEY_CURRENT_USER, overrides, name, REG_SZ, std::string("native,builtin", 15));
   }
-  const std::vector<std::string> texts = Uninstall("Uninst.exe");
+  const std::vector<std::u16string> texts = Uninstall("Uninst.exe");
   DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\Uninst.exe");
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[1].substr(0, 10), "卸载完成。");
+  EXPECT_EQ(texts[1].substr(0, 5), W936("卸载完成。"));
   for (const char* name : planted) {
     EXPECT_FALSE(FileExists(app + name + ".dll.loaded")) << name;
   }
   // The planted files are not the log's: they stay, and with them the folder.
   EXPECT_TRUE(FileExists(app + "version.dll"));
   EXPECT_FALSE(FileExists(app + "Uninst.exe"));
+}
+
+// Attacks on an installed package through its log, which anybody who may write the install
+// folder could edit, and on its record: each is refused by the real Uninst.exe with a box that
+// says why and what to do, and nothing changes, the package's files and the system's included.
+TEST_F(UninstallE2E, EditedLogOrMissingRecordChangesNothing) {
+  WritePackage("Uninst.exe");
+  const std::string id = std::to_string(GetCurrentProcessId());
+  // The system's things that the edited logs name, and empty ones made for the test.
+  const std::string hosts = GetSystemDir() + "drivers\\etc\\hosts";
+  const std::string emptyTemp = GetWindowsDir() + "temp\\tav-canary-" + id;
+  const std::string spool = GetSystemDir() + "spool\\tav-canary-" + id;
+  CreateDirectoryA(emptyTemp.c_str(), nullptr);
+  CreateDirectoryA(spool.c_str(), nullptr);
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::string winlogon = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+  const std::string spooler = "System\\CurrentControlSet\\Services\\Spooler";
+  const std::string handler = "*\\shellex\\ContextMenuHandlers\\tav-canary-" + id;
+  WriteRaw(HKEY_LOCAL_MACHINE, run, "OtherVendor-" + id, REG_SZ, std::string("x.exe", 6));
+  WriteRaw(HKEY_CLASSES_ROOT, handler, "", REG_SZ, std::string("{0}", 4));
+  const auto system = [&] {
+    std::map<std::string, std::string> state;
+    state["hosts"] = FileExists(hosts) ? ReadBytes(hosts) : "<none>";
+    state["temp"] = DirectoryExists(emptyTemp) ? "folder" : "gone";
+    state["spool"] = DirectoryExists(spool) ? "folder" : "gone";
+    state["run"] = ReadRaw(HKEY_LOCAL_MACHINE, run, "OtherVendor-" + id).bytes;
+    state["shell"] = ReadRaw(HKEY_LOCAL_MACHINE, winlogon, "Shell").bytes;
+    state["spooler"] = ReadRaw(HKEY_LOCAL_MACHINE, spooler, "ImagePath").bytes;
+    state["handler"] = ReadRaw(HKEY_CLASSES_ROOT, handler, "").bytes;
+    return state;
+  };
+  Install("Setup.exe");
+  // The running service's note is not the package's.
+  ASSERT_TRUE(DeleteFileA((app + "bin\\" + created + ".run").c_str()));
+  const std::string logPath = app + "Uninst.log";
+  const std::string log = ReadBytes(logPath);
+  ASSERT_FALSE(log.empty());
+  const std::string record = ReadRaw(HKEY_LOCAL_MACHINE, RecordKey(), "Record").bytes;
+  ASSERT_NE(record, "<missing>");
+  const auto installed = Snapshot();
+  const auto systemBefore = system();
+
+  std::string utf16;
+  for (char c : log) utf16 += std::string(1, c) + '\0';
+  const std::string mismatch = "与安装记录不符，安装后被修改过，没有删除任何内容。";
+  const std::string again = "请重新运行安装程序安装到目录 \"" + RemoveBackslash(app) + "\"，然后再卸载。";
+  const struct {
+    const char* what;
+    std::string logBytes;
+    const char* recordBytes;  // nullptr: the record as written; "": none
+    std::string message;
+  } cases[] = {
+      {"system files and folders", "CreateFile=" + hosts + "\r\nCreateDir=" + emptyTemp +
+           "\r\nCreateFile=" + spool + "\\missing.txt\r\n" + log, nullptr, mismatch},
+      {"system registry values and keys",
+       "AddRegValue=(HKEY_LOCAL_MACHINE\\" + run + ")OtherVendor-" + id + "\r\n"
+       "AddRegValue=(HKEY_LOCAL_MACHINE\\" + winlogon + ")Shell\r\n"
+       "AddRegValue=(HKEY_LOCAL_MACHINE\\" + spooler + ")ImagePath\r\n"
+       "CreateRegKey=HKEY_LOCAL_MACHINE\\" + run + "\r\n"
+       "CreateRegKey=HKEY_CLASSES_ROOT\\" + handler + "\r\n"
+       "CreateRegKey=HKEY_CLASSES_ROOT\\*\\shellex\\ContextMenuHandlers\\none\r\n" + log,
+       nullptr, mismatch},
+      {"network and device paths", "CreateFile=\\\\localhost\\c$\\windows\\win.ini\r\n"
+           "CreateFile=\\\\.\\GLOBALROOT\\Device\\HarddiskVolume1\\x\r\n" + log, nullptr, mismatch},
+      {"a line taken out", log.substr(log.find('\n') + 1), nullptr, mismatch},
+      {"saved as UTF-16", "\xFF\xFE" + utf16, nullptr, mismatch},
+      {"random bytes", "\x8F\x01\xC3\x28\x11\xFF\x80\r\n", nullptr, mismatch},
+      {"a NUL in the second line", log.substr(0, log.find('\n') + 1) + std::string(1, '\0') +
+           log.substr(log.find('\n') + 1), nullptr, mismatch},
+      {"no record", log, "", "没有找到目录 \"" + RemoveBackslash(app) + "\" 的安装记录"},
+      {"record damaged", log, "TavrickInstallRecord=1\nLog=00,1\n",
+       "目录 \"" + RemoveBackslash(app) + "\" 的安装记录已损坏，没有删除任何内容。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(logPath, c.logBytes);
+    if (c.recordBytes == nullptr) {
+      WriteRaw(HKEY_LOCAL_MACHINE, RecordKey(), "Record", REG_BINARY, record);
+    } else if (*c.recordBytes == '\0') {
+      DeleteKeyTree(HKEY_LOCAL_MACHINE, RecordKey());
+    } else {
+      WriteRaw(HKEY_LOCAL_MACHINE, RecordKey(), "Record", REG_BINARY, c.recordBytes);
+    }
+    TProgramRun uninst;
+    ASSERT_TRUE(uninst.Start(app + "Uninst.exe", app));
+    const std::u16string text = e2e::AnswerBox(uninst.Id(), IDOK);
+    EXPECT_NE(text.find(W936(c.message)), std::u16string::npos) << Utf8Of(text);
+    EXPECT_NE(text.find(W936(again)), std::u16string::npos) << Utf8Of(text);
+    EXPECT_TRUE(uninst.WaitExit(30000));
+    EXPECT_EQ(ReadBytes(logPath), c.logBytes);
+    // Nothing of the package nor of the system changed.
+    WriteBytes(logPath, log);
+    WriteRaw(HKEY_LOCAL_MACHINE, RecordKey(), "Record", REG_BINARY, record);
+    EXPECT_EQ(Differences(installed, Snapshot()), "");
+    EXPECT_EQ(Differences(systemBefore, system()), "");
+  }
+  // The log and record as written: the genuine uninstall runs.
+  const std::vector<std::u16string> texts = Uninstall("Uninst.exe");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].substr(0, 5), W936("卸载完成。"));
+  EXPECT_FALSE(DirectoryExists(app));
+  EXPECT_EQ(Differences(systemBefore, system()), "");
+  RemoveDirectoryA(emptyTemp.c_str());
+  RemoveDirectoryA(spool.c_str());
+  DeleteKeyTree(HKEY_CLASSES_ROOT, handler);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, run.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, ("OtherVendor-" + id).c_str());
+    RegCloseKey(key);
+  }
+}
+
+// The install folder given by its short name: the services and programs inside are found
+// all the same, by the folder's long form.
+TEST_F(UninstallE2E, ShortNameOfTheFolderFindsItsService) {
+  app = dir / "app folder\\";
+  WritePackage("Uninst.exe");
+  Install("Setup.exe");
+  ASSERT_TRUE(ServiceExists(created));
+  ASSERT_TRUE(DeleteFileA((app + "bin\\" + created + ".run").c_str()));
+  char shortPath[MAX_PATH];
+  ASSERT_NE(GetShortPathNameA(RemoveBackslash(app).c_str(), shortPath, MAX_PATH), 0u);
+  ASSERT_EQ(std::string(shortPath).find(' '), std::string::npos) << shortPath;
+  const std::vector<std::u16string> texts = Uninstall("Uninst.exe", shortPath);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], W936("确定要卸载安装在 \"" + RemoveBackslash(app) +
+                          "\" 中的程序吗？\r\n\r\n以下服务将被停止并删除：\r\n    " + created));
+  EXPECT_FALSE(ServiceExists(created));
+  EXPECT_FALSE(DirectoryExists(app));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // For tests that run windows in their own thread: a second thread that answers every message
-// box of this process with one button and keeps the texts it saw, so a test neither hangs on
-// an unexpected box nor misses one.
+// box of this process with one button and keeps the texts it saw (read in UTF-16, kept in code
+// page 936 for comparing with the program's texts), so a test neither hangs on an unexpected
+// box nor misses one.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +20,7 @@ public:
           while (!FStop) {
             HWND box = ui::FindMessageBox(GetCurrentProcessId());
             if (box != nullptr) {
-              const std::string text = ui::MessageBoxText(box);
+              const std::string text = Cp936Of(ui::MessageBoxText(box));
               {
                 TLock::TGuard guard(FLock);
                 FTexts.push_back(text);

@@ -9,21 +9,36 @@
 #include <vector>
 
 #include "RegTestKey.h"
+#include "Wide.h"
 
 inline const char* PendingRenamesKey() {
   return "System\\CurrentControlSet\\Control\\Session Manager";
 }
 
-// The names of the list, in order.
+// The names of the list, in order, as texts of code page 936 (read in UTF-16, so the names
+// mean the same on every system code page).
 inline std::vector<std::string> PendingRenames() {
   std::vector<std::string> names;
-  const RawValue raw = ReadRaw(HKEY_LOCAL_MACHINE, PendingRenamesKey(), "PendingFileRenameOperations");
-  if (raw.type != REG_MULTI_SZ) return names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, WPtr(W936(PendingRenamesKey())), 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS)
+    return names;
+  DWORD type = 0, size = 0;
+  std::u16string raw;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) ==
+          ERROR_SUCCESS &&
+      type == REG_MULTI_SZ) {
+    raw.assign(size / 2 + 1, u'\0');
+    RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
+                     reinterpret_cast<BYTE*>(&raw[0]), &size);
+    raw.resize(size / 2);
+  }
+  RegCloseKey(key);
   size_t start = 0;
-  while (start < raw.bytes.size()) {
-    const size_t end = raw.bytes.find('\0', start);
-    if (end == std::string::npos) break;
-    names.push_back(raw.bytes.substr(start, end - start));
+  while (start < raw.size()) {
+    const size_t end = raw.find(u'\0', start);
+    if (end == std::u16string::npos) break;
+    names.push_back(Cp936Of(raw.substr(start, end - start)));
     start = end + 1;
   }
   // The list ends with an empty name of its own.
@@ -45,24 +60,26 @@ inline bool DeletedAtRestart(const std::string& path) {
 // Removes the pairs whose source lies under the folder (for a test's clean-up).
 inline void ForgetPendingRenames(const std::string& folder) {
   const std::vector<std::string> names = PendingRenames();
-  std::string kept;
+  std::u16string kept;
   const std::string prefix = "\\??\\" + folder;
   for (size_t i = 0; i + 1 < names.size(); i += 2) {
     if (names[i].size() >= prefix.size() &&
         lstrcmpiA(names[i].substr(0, prefix.size()).c_str(), prefix.c_str()) == 0) {
       continue;
     }
-    kept += names[i] + '\0' + names[i + 1] + '\0';
+    kept += W936(names[i]) + u'\0' + W936(names[i + 1]) + u'\0';
   }
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PendingRenamesKey(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, WPtr(W936(PendingRenamesKey())), 0, KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS)
     return;
   if (kept.empty()) {
-    RegDeleteValueA(key, "PendingFileRenameOperations");
+    RegDeleteValueW(key, L"PendingFileRenameOperations");
   } else {
-    kept += '\0';
-    RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                   reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
+    kept += u'\0';
+    RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(kept.data()),
+                   static_cast<DWORD>(kept.size() * sizeof(char16_t)));
   }
   RegCloseKey(key);
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "Wide.h"
+
 class TProgramRun {
 public:
   TProgramRun() = default;
@@ -21,13 +23,18 @@ public:
   TProgramRun(const TProgramRun&) = delete;
   TProgramRun& operator=(const TProgramRun&) = delete;
 
-  // Starts the program in the folder; false when it cannot be started.
+  // Starts the program in the folder (both code page 936); false when it cannot be started.
   bool Start(const std::string& program, const std::string& folder) {
-    STARTUPINFOA si = {};
+    return StartWide(W936(program), W936(folder));
+  }
+  // The same with names in UTF-16.
+  bool StartWide(const std::u16string& program, const std::u16string& folder,
+                 const std::u16string& arguments = std::u16string()) {
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
-    std::string cmd = "\"" + program + "\"";
-    return CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                          &si, &FInfo) != 0;
+    std::u16string cmd = u"\"" + program + u"\"" + (arguments.empty() ? u"" : u" " + arguments);
+    return CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&cmd[0]), nullptr, nullptr, FALSE,
+                          0, nullptr, WPtr(folder), &si, &FInfo) != 0;
   }
 
   DWORD Id() const { return FInfo.dwProcessId; }

@@ -9,6 +9,7 @@
 
 #include "ComPtr.h"
 #include "RegTestKey.h"
+#include "Wide.h"
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kUserShellFolders[] =
@@ -33,6 +34,16 @@ public:
   void Set(const std::string& text) {
     WriteRaw(FRoot, FKey, FName, REG_SZ, std::string(text.c_str(), text.size() + 1));
   }
+  // A text that code page 936 may not hold, given in UTF-16.
+  void SetWide(const std::u16string& text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(FRoot, WPtr(W936(FKey)), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return;
+    RegSetValueExW(key, WPtr(W936(FName)), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * 2));
+    RegCloseKey(key);
+  }
   void Delete() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(FRoot, FKey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
@@ -55,8 +66,8 @@ public:
       : FPrograms(HKEY_CURRENT_USER, kShellFolders, "Programs"),
         FDesktop(HKEY_CURRENT_USER, kShellFolders, "Desktop"),
         FUserDesktop(HKEY_CURRENT_USER, kUserShellFolders, "Desktop") {
-    CreateDirectoryA((dir + "Programs").c_str(), nullptr);
-    CreateDirectoryA((dir + "Desktop").c_str(), nullptr);
+    CreateDirectoryW(WPtr(W936(dir + "Programs")), nullptr);
+    CreateDirectoryW(WPtr(W936(dir + "Desktop")), nullptr);
     FPrograms.Set(dir + "Programs");
     FDesktop.Set(dir + "Desktop");
     FUserDesktop.Set(dir + "Desktop");
@@ -66,35 +77,52 @@ private:
   TSavedValue FPrograms, FDesktop, FUserDesktop;
 };
 
-// What a shortcut file holds, read back through the shell's own link object.
+// What a shortcut file holds, read back through the shell's own link object in UTF-16; the
+// paths as code page 936 ("?" for what it lacks) and as the link holds them.
 struct TLinkInfo {
   bool loaded = false;
   std::string path;
   std::string workDir;
+  std::u16string widePath;
+  std::u16string wideWorkDir;
+  // The target as the link's item ID list names it. Wine saves the link's own path in the
+  // system's code page, so on a system of another code page than the target's name "widePath"
+  // reads back with "?"; the item ID list keeps the name whole.
+  std::u16string idListPath;
 };
 
-inline TLinkInfo ReadLink(const std::string& file) {
+inline TLinkInfo ReadLinkWide(const std::u16string& file) {
   TLinkInfo info;
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
-    TComPtr<IShellLinkA> link;
+    TComPtr<IShellLinkW> link;
     TComPtr<IPersistFile> persist;
-    wchar_t wide[MAX_PATH * 2] = {};
-    MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH * 2);
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IShellLinkA, reinterpret_cast<void**>(link.Receive()))) &&
+                                   IID_IShellLinkW, reinterpret_cast<void**>(link.Receive()))) &&
         SUCCEEDED(link->QueryInterface(IID_IPersistFile,
                                        reinterpret_cast<void**>(persist.Receive()))) &&
-        SUCCEEDED(persist->Load(wide, STGM_READ))) {
-      char buffer[MAX_PATH * 2] = {};
+        SUCCEEDED(persist->Load(WPtr(file), STGM_READ))) {
+      wchar_t buffer[MAX_PATH * 2] = {};
       info.loaded = true;
-      link->GetPath(buffer, sizeof buffer, nullptr, SLGP_RAWPATH);
-      info.path = buffer;
-      buffer[0] = '\0';
-      link->GetWorkingDirectory(buffer, sizeof buffer);
-      info.workDir = buffer;
+      link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH);
+      info.widePath = reinterpret_cast<const char16_t*>(buffer);
+      buffer[0] = L'\0';
+      link->GetWorkingDirectory(buffer, MAX_PATH * 2);
+      info.wideWorkDir = reinterpret_cast<const char16_t*>(buffer);
+      info.path = Cp936Of(info.widePath);
+      info.workDir = Cp936Of(info.wideWorkDir);
+      LPITEMIDLIST idList = nullptr;
+      if (SUCCEEDED(link->GetIDList(&idList)) && idList != nullptr) {
+        buffer[0] = L'\0';
+        if (SHGetPathFromIDListW(idList, buffer)) {
+          info.idListPath = reinterpret_cast<const char16_t*>(buffer);
+        }
+        CoTaskMemFree(idList);
+      }
     }
   }
   if (SUCCEEDED(init)) CoUninitialize();
   return info;
 }
+
+inline TLinkInfo ReadLink(const std::string& file) { return ReadLinkWide(W936(file)); }

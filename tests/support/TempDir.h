@@ -1,21 +1,25 @@
-// A folder of its own for one test, removed with everything in it afterwards.
+// A folder of its own for one test, removed with everything in it afterwards. Paths are texts
+// of code page 936, as the program's, handed to the system's wide functions converted on the
+// tests' own (Wide.h), so the helpers mean the same on every system code page.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "Wide.h"
+
 class TempDir {
 public:
   TempDir() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
     static unsigned counter = 0;
-    path_ = std::string(base) + "setuptest-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++counter) + "\\";
+    path_ = Cp936Of(reinterpret_cast<const char16_t*>(base)) + "setuptest-" +
+            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + "\\";
     // Wine reuses process ids, so a folder of that name may be left by a run that was killed.
     RemoveTree(path_);
-    CreateDirectoryA(path_.c_str(), nullptr);
+    CreateDirectoryW(WPtr(W936(path_)), nullptr);
   }
   ~TempDir() { RemoveTree(path_); }
   TempDir(const TempDir&) = delete;
@@ -25,24 +29,26 @@ public:
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + name; }
 
-  static void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
+  static void RemoveTree(const std::string& dir) { RemoveTreeWide(W936(dir)); }
+  // The same for a folder named in UTF-16 (ending with a backslash), whose names 936 may lack.
+  static void RemoveTreeWide(const std::u16string& dir) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(WPtr(dir + u"*"), &data);
     if (find != INVALID_HANDLE_VALUE) {
       do {
-        std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string full = dir + name;
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const std::u16string name = reinterpret_cast<const char16_t*>(data.cFileName);
+        if (name == u"." || name == u"..") continue;
+        const std::u16string full = dir + name;
+        SetFileAttributesW(WPtr(full), FILE_ATTRIBUTE_NORMAL);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          RemoveTree(full + "\\");
+          RemoveTreeWide(full + u"\\");
         } else {
-          DeleteFileA(full.c_str());
+          DeleteFileW(WPtr(full));
         }
-      } while (FindNextFileA(find, &data));
+      } while (FindNextFileW(find, &data));
       FindClose(find);
     }
-    RemoveDirectoryA(dir.c_str());
+    RemoveDirectoryW(WPtr(dir));
   }
 
 private:
@@ -51,7 +57,7 @@ private:
 
 // Whole-file helpers for checking bytes exactly.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE h = CreateFileW(WPtr(W936(path)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD put = 0;
   if (h != INVALID_HANDLE_VALUE) {
     WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
@@ -60,8 +66,8 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileW(WPtr(W936(path)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";
   std::string out;
   char buffer[65536];

@@ -12,13 +12,13 @@
 
 #include "FileUtils.h"
 #include "Services.h"
+#include "Wide.h"
 
 // The folder of the running test program, with a trailing backslash.
 inline std::string TestProgramFolder() {
-  char path[MAX_PATH] = {};
-  const DWORD len = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, len);
-  return ExtractFilePath(folder);
+  wchar_t path[MAX_PATH] = {};
+  const DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return ExtractFilePath(Cp936Of(std::u16string(reinterpret_cast<const char16_t*>(path), len)));
 }
 
 // The test service program beside the test program.
@@ -31,7 +31,7 @@ inline std::string UniqueServiceName(const std::string& tag) {
          "-" + tag;
 }
 
-// What QueryServiceConfigA reports for a service.
+// What QueryServiceConfigW reports for a service, in code page 936.
 struct TServiceConfig {
   DWORD Type = 0;
   DWORD StartType = 0;
@@ -46,15 +46,17 @@ struct TServiceConfig {
 // Reads a service's configuration; false when the service cannot be opened or read.
 inline bool ReadServiceConfig(const std::string& name, TServiceConfig& config) {
   TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_CONFIG));
+  TServiceHandle service(OpenServiceW(manager.Get(), WPtr(W936(name)), SERVICE_QUERY_CONFIG));
   if (!service) return false;
   DWORD needed = 0;
-  QueryServiceConfigA(service.Get(), nullptr, 0, &needed);
-  std::vector<char> buffer(needed + sizeof(QUERY_SERVICE_CONFIGA));
-  auto* q = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-  if (!QueryServiceConfigA(service.Get(), q, static_cast<DWORD>(buffer.size()), &needed))
+  QueryServiceConfigW(service.Get(), nullptr, 0, &needed);
+  std::vector<char> buffer(needed + sizeof(QUERY_SERVICE_CONFIGW));
+  auto* q = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+  if (!QueryServiceConfigW(service.Get(), q, static_cast<DWORD>(buffer.size()), &needed))
     return false;
-  auto text = [](const char* s) { return s != nullptr ? std::string(s) : std::string(); };
+  auto text = [](const wchar_t* s) {
+    return s != nullptr ? Cp936Of(reinterpret_cast<const char16_t*>(s)) : std::string();
+  };
   config.Type = q->dwServiceType;
   config.StartType = q->dwStartType;
   config.ErrorControl = q->dwErrorControl;

@@ -45,10 +45,9 @@ protected:
     }
     return false;
   }
-  std::string Run(const std::string& section, const std::string& key, bool stop,
-                  bool* result = nullptr) {
+  std::string Run(const TInterfaceFamily& list, bool stop, bool* result = nullptr) {
     try {
-      bool r = f.RunActionList(section, key, stop);
+      bool r = f.RunActionList(list, stop);
       if (result != nullptr) *result = r;
       return "";
     } catch (const std::exception& e) {
@@ -65,7 +64,7 @@ TEST_F(ActionLists, EmptyListIsDoneAndCleansUp) {
   Ini("[Finally]\r\nExecute=\r\nExecute2=never.exe\r\n");
   f.ShowStatus("busy");
   bool result = false;
-  EXPECT_EQ(Run("Finally", "Execute", false, &result), "");
+  EXPECT_EQ(Run(IniKey::Execute, false, &result), "");
   EXPECT_TRUE(result);
   EXPECT_FALSE(status.Visible());
   EXPECT_EQ(ScreenCursor(), crDefault);
@@ -75,7 +74,7 @@ TEST_F(ActionLists, ProgramsStartInKeyOrderUpToTheFirstGap) {
   Program("one.exe");
   Program("three.exe");
   Ini("[Finally]\r\nExecute=(ApplicationDir)one.exe\r\nExecute3=(ApplicationDir)three.exe\r\n");
-  EXPECT_EQ(Run("Finally", "Execute", false), "");
+  EXPECT_EQ(Run(IniKey::Execute, false), "");
   EXPECT_TRUE(Ran("one.exe"));
   EXPECT_FALSE(Ran("three.exe", 300));
 }
@@ -84,7 +83,7 @@ TEST_F(ActionLists, PlaceholderIsCaseSensitiveAndFailuresNameTheOperand) {
   Program("one.exe");
   Ini("[Finally]\r\nExecute=(applicationdir)one.exe\r\n");
   f.ShowStatus("busy");
-  EXPECT_EQ(Run("Finally", "Execute", false),
+  EXPECT_EQ(Run(IniKey::Execute, false),
             "无法启动服务或应用程序 \"(applicationdir)one.exe\"！");
   EXPECT_FALSE(status.Visible());
   EXPECT_EQ(ScreenCursor(), crDefault);
@@ -98,14 +97,14 @@ TEST_F(ActionLists, PlatformTags) {
       "StartService3=<Other>whatever\r\n"
       "StartService4=(ApplicationDir)plain.exe\r\n");
   f.FPlatformId = 1;
-  EXPECT_EQ(Run("Step3", "StartService", false), "");
+  EXPECT_EQ(Run(IniKey::StartService, false), "");
   EXPECT_TRUE(Ran("nine.exe"));
   EXPECT_TRUE(Ran("plain.exe"));
 
   DeleteFileA((dir / "nine.exe.ran").c_str());
   Ini("[Step3]\r\nStartService=<Windows98>(ApplicationDir)nine.exe\r\n");
   f.FPlatformId = 2;
-  EXPECT_EQ(Run("Step3", "StartService", false), "");
+  EXPECT_EQ(Run(IniKey::StartService, false), "");
   EXPECT_FALSE(Ran("nine.exe", 300));
 }
 
@@ -115,13 +114,13 @@ TEST_F(ActionLists, StoppingAWindowMinimisesItAndAMissingOneFails) {
                               10, 200, 100, nullptr, nullptr, nullptr, nullptr);
   Ini("[Prepare]\r\nStopService=" + caption + "\r\n");
   bool result = false;
-  EXPECT_EQ(Run("Prepare", "StopService", true, &result), "");
+  EXPECT_EQ(Run(IniKey::StopService, true, &result), "");
   EXPECT_TRUE(result);
   EXPECT_TRUE(IsIconic(window));
   DestroyWindow(window);
 
   Ini("[Prepare]\r\nStopService=" + caption + "\r\n");
-  EXPECT_EQ(Run("Prepare", "StopService", true), "无法停止服务或应用程序 \"" + caption + "\"！");
+  EXPECT_EQ(Run(IniKey::StopService, true), "无法停止服务或应用程序 \"" + caption + "\"！");
 }
 
 TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
@@ -147,7 +146,7 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
     // Declined: the list returns false at once, without a message, and the service runs on.
     TBoxAnswerer answer(IDNO);
     bool result = true;
-    EXPECT_EQ(Run("Prepare", "StopService", true, &result), "");
+    EXPECT_EQ(Run(IniKey::StopService, true, &result), "");
     EXPECT_FALSE(result);
     EXPECT_EQ(answer.Texts(), std::vector<std::string>{
         "服务 \"" + first + "\" 正在运行，必须停止才能继续安装，是否要停止？"});
@@ -155,7 +154,7 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
   {
     TBoxAnswerer answer(IDYES);
     bool result = false;
-    EXPECT_EQ(Run("Prepare", "StopService", true, &result), "");
+    EXPECT_EQ(Run(IniKey::StopService, true, &result), "");
     EXPECT_TRUE(result);
     EXPECT_EQ(answer.Texts().size(), 2u);
   }
@@ -169,9 +168,9 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
   // The start direction starts them again; a service that is not installed fails after the
   // retries.
   Ini("[Step3]\r\nStartService=<Windows2000>" + first + "\r\n");
-  EXPECT_EQ(Run("Step3", "StartService", false), "");
+  EXPECT_EQ(Run(IniKey::StartService, false), "");
   Ini("[Step3]\r\nStartService=<Windows2000> " + first + "\r\n");
-  EXPECT_EQ(Run("Step3", "StartService", false), "无法启动服务或应用程序 \" " + first + "\"！");
+  EXPECT_EQ(Run(IniKey::StartService, false), "无法启动服务或应用程序 \" " + first + "\"！");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ protected:
   std::string Find(const std::string& body) {
     WriteBytes(path, "[Step2]\r\n" + body);
     TIniFile ini(path);
-    return engine.FindDefaultDir(ini, "Step2");
+    return engine.FindDefaultDir(ini);
   }
   // "HKEY_CURRENT_USER\<test key><rest>".
   std::string Key(const std::string& rest) { return "HKEY_CURRENT_USER\\" + key.Path() + rest; }

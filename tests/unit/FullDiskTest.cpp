@@ -12,11 +12,10 @@
 
 #include "Errors.h"
 #include "FileUtils.h"
-#include "ProgramRun.h"
 #include "RegTestKey.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "UiDriver.h"
+#include "WizardRun.h"
 #include "frmMain.h"
 #include "frmStatus.h"
 
@@ -155,39 +154,21 @@ TEST_F(FullDisk, WizardUpgradeOntoAFullDriveKeepsTheOlderFile) {
   const std::string old = Pattern(1 << 20, 'o');
   const std::string dest = target + "big.bin";
   WriteBytes(dest, old);
-  WriteBytes(dir / "Resource\\interface.ini",
-             "[Info]\r\nCaption=Full\r\n[Step2]\r\nDefaultDir=" + target + "\r\n");
-  WriteBytes(dir / "Resource\\Setup.inf",
-             "SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)small.bin\r\n"
-             "CreateFile=(ApplicationDir)big.bin\r\n");
-  ASSERT_TRUE(CopyFileA((TestProgramFolder() + "Setup.exe").c_str(), (dir / "Setup.exe").c_str(),
-                        FALSE));
-  TProgramRun process;
-  ASSERT_TRUE(process.Start(dir / "Setup.exe", dir.Path()));
-  HWND top = ui::WaitTop("Tavrick Installer - ", 30000, process.Id());
+  TPackageWriter package(dir.Path());
+  package.Interface("[Info]\r\nCaption=Full\r\n[Step2]\r\nDefaultDir=" + target + "\r\n");
+  package.Script("SourceDir=(SourceDir)files\r\nCreateFile=(ApplicationDir)small.bin\r\n"
+                 "CreateFile=(ApplicationDir)big.bin\r\n");
+  TWizardRun process;
+  HWND top = process.StartWizard(package.CopySetup(), dir.Path());
   ASSERT_NE(top, nullptr);
-  auto press = [&](const char* caption) {
-    HWND button = nullptr;
-    ASSERT_TRUE(ui::WaitFor([&] { return (button = ui::FindControl(top, "Button", caption)); }));
-    ui::Click(button);
-  };
-  auto answer = [&](int id) {
-    HWND box = nullptr;
-    if (!ui::WaitFor([&] { return (box = ui::FindMessageBox(process.Id())); }, 20000))
-      return std::string("<no box>");
-    const std::string text = ui::MessageBoxText(box);
-    ui::AnswerMessageBox(box, id);
-    ui::WaitFor([&] { return !IsWindow(box); });  // so the next look finds the next box
-    return text;
-  };
-  press("下一步(&N)");
-  press("安装(&S)");
-  EXPECT_EQ(answer(IDYES), "目录 \"" + target + "\" 已经存在, 需要覆盖吗?");
-  EXPECT_EQ(answer(IDOK), "无法复制文件 " + dest + ", 是否要忽略此错误!");
+  process.Press(top, e2e::kNext);
+  process.Press(top, e2e::kInstall);
+  EXPECT_EQ(Cp936Of(process.Answer(IDYES)), "目录 \"" + target + "\" 已经存在, 需要覆盖吗?");
+  EXPECT_EQ(Cp936Of(process.Answer(IDOK)), "无法复制文件 " + dest + ", 是否要忽略此错误!");
   EXPECT_EQ(ReadBytes(dest), old);
   EXPECT_EQ(ReadBytes(target + "small.bin"), "small");
   EXPECT_EQ(Listing(target), (std::vector<std::string>{"big.bin", "small.bin"}));
-  press("取消(&C)");
+  process.Press(top, e2e::kCancel);
   EXPECT_TRUE(process.WaitExit());
 }
 

@@ -71,7 +71,7 @@ TEST_F(IniFile, ReadIniListFollowsTheNumberedKeyRule) {
     Write("[Finally]\r\n" + c.body);
     TStringList list;
     list.Add("old entry");
-    engine.ReadIniList(list, "Finally", "Execute");
+    engine.ReadIniList(list, IniKey::Execute);
     EXPECT_EQ(list.Lines, c.expected) << c.name;
   }
 }
@@ -80,7 +80,7 @@ TEST(IniFileAbsent, ReadIniListWithoutReaderGivesAnEmptyList) {
   TFormInstaller engine;
   TStringList list;
   list.Add("old entry");
-  engine.ReadIniList(list, "Prepare", "StopService");
+  engine.ReadIniList(list, IniKey::StopService);
   EXPECT_EQ(list.Count(), 0u);
 }
 

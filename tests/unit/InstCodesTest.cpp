@@ -7,19 +7,19 @@
 namespace {
 
 TEST(CodePage, ActiveCodePageIs936) {
-  // The double-byte cases of the core's tests only mean something under the code page the
-  // program is for.
+  // The unit suite runs under the code page the packages are written in (the end-to-end
+  // tests run under others as well).
   ASSERT_EQ(GetACP(), 936u);
-  EXPECT_TRUE(IsLeadByte(0x81));
-  EXPECT_FALSE(IsLeadByte('\\'));
+  EXPECT_TRUE(IsLeadByte936(0x81));
+  EXPECT_FALSE(IsLeadByte936('\\'));
 }
 
-// The host build's table of code page 936 agrees with the system's answer for every byte.
+// The core's table of code page 936, which every build uses whatever the system's code page,
+// agrees with the system's answer for code page 936 for every byte.
 TEST(CodePage, TableAgreesWithTheSystem) {
   for (int b = 0; b < 256; ++b) {
     const BYTE byte = static_cast<BYTE>(b);
     EXPECT_EQ(IsLeadByte936(byte), IsDBCSLeadByteEx(936, byte) != 0) << b;
-    EXPECT_EQ(IsLeadByte(byte), IsDBCSLeadByte(byte) != 0) << b;
   }
 }
 

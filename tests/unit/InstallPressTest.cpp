@@ -167,7 +167,7 @@ TEST_F(InstallPress, WizardStaysDisabledWhileEachQuestionIsOpen) {
         Sleep(20);
         continue;
       }
-      Seen s{ui::MessageBoxText(box), IsWindowEnabled(form.Handle()) != 0, 0, false};
+      Seen s{Cp936Of(ui::MessageBoxText(box)), IsWindowEnabled(form.Handle()) != 0, 0, false};
       ui::MouseClick(install);
       Sleep(1000);  // the box's own message loop would carry the click out by then
       s.pageAfterClick = form.FPage;

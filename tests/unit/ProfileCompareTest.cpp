@@ -1,5 +1,6 @@
-// The system's profile reader (TIniFile) against the portable one (TProfileText), byte for
-// byte: the recorded cases, which the system must still answer as recorded; every double-byte
+// The system's profile reader (SystemProfileString, which the 9x family uses) against the
+// program's own (TProfileText, which reads interface.ini on the NT family), byte for byte,
+// under code page 936: the recorded cases, which the system must still answer as recorded; every double-byte
 // character of code page 936; and generated files of the bytes that matter to a profile.
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ protected:
   // The system's answer and the portable reader's answer for each lookup of a file.
   void Compare(const std::string& file, const std::vector<TProfileLookup>& lookups,
                const std::string& what) {
-    const TIniFile ini(Write(file));
+    const std::string path = Write(file);
     const TProfileText text(file);
     for (const TProfileLookup& l : lookups) {
-      const std::string system = ini.ReadString(l.Section, l.Key, l.Default);
+      const std::string system = SystemProfileString(path, l.Section, l.Key, l.Default);
       EXPECT_EQ(HexDump(text.ReadString(l.Section, l.Key, l.Default)), HexDump(system))
           << what << ": [" << HexDump(l.Section) << "] " << HexDump(l.Key) << " default "
           << HexDump(l.Default) << " in " << HexDump(file.substr(0, 200));
@@ -41,8 +42,12 @@ protected:
 
 TEST_F(ProfileCompare, RecordedCasesHoldForTheSystemAndTheReader) {
   for (const TProfileCase& c : ProfileCases()) {
-    const TIniFile ini(Write(c.File));
+    const std::string path = Write(c.File);
+    const TIniFile ini(path);
     for (const TProfileLookup& l : c.Lookups) {
+      EXPECT_EQ(HexDump(SystemProfileString(path, l.Section, l.Key, l.Default)),
+                HexDump(l.Expected))
+          << c.Name << ": [" << l.Section << "] " << l.Key;
       EXPECT_EQ(HexDump(ini.ReadString(l.Section, l.Key, l.Default)), HexDump(l.Expected))
           << c.Name << ": [" << l.Section << "] " << l.Key;
     }

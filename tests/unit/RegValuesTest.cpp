@@ -37,11 +37,8 @@ protected:
   // Writes the value of the script's first line; returns the line index afterwards.
   int32_t Write(const std::vector<std::string>& script) {
     Load(script);
-    if (FForm.FValueType == rvBinary) {
-      FForm.WriteBinaryValue(FReg, FLines, FIndex);
-    } else {
-      FForm.WriteExpandValue(FReg, FLines, FIndex);
-    }
+    TFormInstaller::THexBuffer buffer{};
+    FForm.WriteScriptValue(FReg, ReadScriptValue(FForm, FLines, FIndex, buffer));
     return FIndex;
   }
   RawValue Read(const std::string& name) {

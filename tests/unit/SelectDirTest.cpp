@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "BoxAnswerer.h"
 #include "InstCodes.h"
+#include "Wide.h"
 #include "frmSelectDir.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(SelectDir, TreeShowsMyComputerWithItsDrives) {
   EXPECT_EQ(tree().NodePath(root), "") << "My Computer is no folder of the disk";
   TTreeNode drive = ChildFor(root, "C:");
   ASSERT_TRUE(drive) << "no node for drive C:";
-  EXPECT_NE(drive.Text().find("(C:)"), std::string::npos) << drive.Text();
+  EXPECT_NE(drive.Text().find(u"(C:)"), std::u16string::npos) << Utf8Of(drive.Text());
   EXPECT_TRUE(drive.Parent() == root);
   // Folders only, read on demand.
   TTreeNode windows = ChildFor(drive, WindowsFolder());
@@ -94,7 +95,7 @@ TEST_F(SelectDir, TreeShowsMyComputerWithItsDrives) {
   for (const TTreeNode& child : tree().Children(windows)) {
     const DWORD attributes = GetFileAttributesA(tree().NodePath(child).c_str());
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        << child.Text();
+        << Utf8Of(child.Text());
   }
 }
 
@@ -128,11 +129,11 @@ TEST_F(SelectDir, SelectingANodeOnScreenPutsItsPathIntoTheEdit) {
   tree().Select(drive);
   EXPECT_EQ(dialog.SelDestPath->Text(), "C:\\") << "a drive keeps its backslash";
   tree().Select(windows);
-  EXPECT_EQ(dialog.SelDestPath->Text(), "C:\\" + windows.Text());
+  EXPECT_EQ(dialog.SelDestPath->CaptionWide(), u"C:\\" + windows.Text());
   tree().Select(system);
-  EXPECT_EQ(dialog.SelDestPath->Text(), "C:\\" + windows.Text() + "\\" + system.Text());
+  EXPECT_EQ(dialog.SelDestPath->CaptionWide(), u"C:\\" + windows.Text() + u"\\" + system.Text());
   tree().Select(root);
-  EXPECT_EQ(dialog.SelDestPath->Text(), root.Text()) << "no drive above: the display name";
+  EXPECT_EQ(dialog.SelDestPath->CaptionWide(), root.Text()) << "no drive above: the display name";
   tree().Select(TTreeNode());
   EXPECT_EQ(dialog.SelDestPath->Text(), "") << "no node at all";
 }
@@ -156,10 +157,10 @@ TEST_F(SelectDir, PathRuleTakesTheCharacterBeforeTheFirstColon) {
   HTREEITEM folder = add(disk, "程序");
   HTREEITEM special = add(computer, "控制面板");
   HTREEITEM inner = add(special, "打印机");
-  EXPECT_EQ(NodeToDirText(TTreeNode(view, disk)), "D:\\");
-  EXPECT_EQ(NodeToDirText(TTreeNode(view, folder)), "D:\\程序");
-  EXPECT_EQ(NodeToDirText(TTreeNode(view, inner)), "我的电脑\\控制面板\\打印机");
-  EXPECT_EQ(NodeToDirText(TTreeNode()), "");
+  EXPECT_EQ(NodeToDirText(TTreeNode(view, disk)), u"D:\\");
+  EXPECT_EQ(NodeToDirText(TTreeNode(view, folder)), W936("D:\\程序"));
+  EXPECT_EQ(NodeToDirText(TTreeNode(view, inner)), W936("我的电脑\\控制面板\\打印机"));
+  EXPECT_EQ(NodeToDirText(TTreeNode()), u"");
   DestroyWindow(view);
 }
 
@@ -174,6 +175,25 @@ TEST_F(SelectDir, OkNeedsANonBlankTextAndEndsWithTheTrimmedText) {
   dialog.ButtonOK->Click();
   EXPECT_EQ(dialog.ModalResult(), mrOk);
   EXPECT_EQ(dialog.SelectDir(), "D:\\Apps");
+}
+
+// A folder that code page 936 cannot hold, typed or picked, is refused with a message and the
+// dialog stays open; one it holds, in any script, ends it.
+TEST_F(SelectDir, OkRefusesAFolderThatCodePage936CannotHold) {
+  dialog.Show();
+  {
+    TBoxAnswerer boxes;
+    dialog.SelDestPath->SetCaptionWide(u"  C:\\Straße\\데이터  ");
+    dialog.ButtonOK->Click();
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "目录 \"C:\\Stra?e\\???\" 中含有本安装程序不支持的字符（显示为“?”），"
+                                 "请选择其他目录。"});
+  }
+  dialog.SelDestPath->SetCaptionWide(u"D:\\Программа αβ");
+  dialog.ButtonOK->Click();
+  EXPECT_EQ(dialog.ModalResult(), mrOk);
+  EXPECT_EQ(W936(dialog.SelectDir()), u"D:\\Программа αβ");
 }
 
 // Shown modally, worked from a second thread: Escape is not bound to Cancel, Enter presses

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "BoxAnswerer.h"
 #include "Button.h"
@@ -164,18 +165,31 @@ TEST_F(Wizard, LayoutAsDesigned) {
   EXPECT_EQ(LOWORD(SendMessageA(form.Handle(), DM_GETDEFID, 0, 0)),
             GetDlgCtrlID(form.ButtonNext->Handle()));
 
-  // Tab order: the two buttons first on the form; on the destination page EditDestPath,
-  // ButtonSetDir, MemoTips, chkProGroup, chkDesktop.
-  EXPECT_EQ(GetNextDlgTabItem(form.Handle(), nullptr, FALSE), form.ButtonNext->Handle());
-  EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.ButtonNext->Handle(), FALSE),
-            form.ButtonCancel->Handle());
-  std::vector<HWND> order;
-  for (HWND c = GetWindow(form.Panel2->Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (GetWindowLongPtrA(c, GWL_STYLE) & WS_TABSTOP) order.push_back(c);
-  }
-  EXPECT_EQ(order, (std::vector<HWND>{form.EditDestPath->Handle(), form.ButtonSetDir->Handle(),
-                                      form.MemoTips->Handle(), form.chkProGroup->Handle(),
-                                      form.chkDesktop->Handle()}));
+  // Tab order: reading order, each page's controls before Next and Cancel.
+  auto tabOrder = [&] {
+    std::vector<HWND> order;
+    HWND first = GetNextDlgTabItem(form.Handle(), nullptr, FALSE);
+    for (HWND c = first; c != nullptr && order.size() < 20;) {
+      order.push_back(c);
+      c = GetNextDlgTabItem(form.Handle(), c, FALSE);
+      if (c == first) break;
+    }
+    return order;
+  };
+  EXPECT_EQ(tabOrder(),
+            (std::vector<HWND>{form.MemoLicense->Handle(), form.ButtonNext->Handle(),
+                               form.ButtonCancel->Handle()}));
+  // On the destination page, every control enabled: the tips, the folder box and Browse, the
+  // two check boxes, then the buttons.
+  form.Panel1->SetVisible(false);
+  form.Panel2->SetVisible(true);
+  form.EditDestPath->SetEnabled(true);
+  form.ButtonSetDir->SetEnabled(true);
+  EXPECT_EQ(tabOrder(),
+            (std::vector<HWND>{form.MemoTips->Handle(), form.EditDestPath->Handle(),
+                               form.ButtonSetDir->Handle(), form.chkProGroup->Handle(),
+                               form.chkDesktop->Handle(), form.ButtonNext->Handle(),
+                               form.ButtonCancel->Handle()}));
 }
 
 TEST_F(Wizard, StartUpFillsTheLicensePage) {
@@ -368,15 +382,64 @@ TEST_F(Wizard, DestinationPageFollowsTheInterfaceFile) {
   }
 }
 
-TEST_F(Wizard, InstallButtonStateIsDecidedOnce) {
+TEST_F(Wizard, InstallButtonFollowsTheFolderBox) {
   Ini("[Step2]\r\nSelectDirEnabled=True\r\n");
   Open();
+  EXPECT_TRUE(form.ButtonNext->Enabled()) << "the license page's Next";
+  form.EditDestPath->SetText("");
+  EXPECT_TRUE(form.ButtonNext->Enabled()) << "the box is not followed before its page";
   Next();
-  EXPECT_FALSE(form.ButtonNext->Enabled());
-  form.EditDestPath->SetText("C:\\Typed");
-  SendMessageA(form.EditDestPath->Handle(), WM_CHAR, 'x', 0);
-  EXPECT_FALSE(form.ButtonNext->Enabled()) << "typing does not re-enable Install";
+  EXPECT_FALSE(form.ButtonNext->Enabled()) << "nothing proposed";
+  const HWND edit = form.EditDestPath->Handle();
+  auto type = [&](const std::string& keys) {
+    for (char c : keys) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+  };
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool enabled;
+  } steps[] = {
+      {"typed", [&] { type("D"); }, true},
+      {"typed on", [&] { type(":\\App"); }, true},
+      {"emptied by typing", [&] { SendMessageA(edit, EM_SETSEL, 0, -1); type("\b"); }, false},
+      {"blanks only", [&] { type("   "); }, false},
+      {"set from code", [&] { form.EditDestPath->SetText("C:\\Chosen"); }, true},
+      {"emptied from code", [&] { form.EditDestPath->SetText(""); }, false},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_EQ(form.ButtonNext->Enabled(), step.enabled) << step.step;
+  }
   EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
+}
+
+// A close request reaches a page from a multi-line edit on Esc (also when the key comes
+// without the dialog manager) or from anybody: no page, panel or text is lost.
+TEST_F(Wizard, CloseRequestsAndEscKeepEveryPageAndText) {
+  WriteBytes(dir / "license.txt", "许可");
+  Ini("[Step1]\r\nLicenseFile=license.txt\r\n[Step2]\r\nSelectDirEnabled=True\r\n"
+      "DefaultDir=C:\\App\r\n");
+  Open();
+  form.Show();
+  Next();
+  form.EditDestPath->SetText("D:\\Typed");
+  for (TMemo* memo : {form.MemoLicense.get(), form.MemoTips.get()}) {
+    SendMessageA(memo->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessageA(memo->Handle(), WM_CHAR, VK_ESCAPE, 0);
+  }
+  for (TPanel* panel : {form.Panel1.get(), form.Panel2.get(), form.Panel3.get()})
+    SendMessageA(panel->Handle(), WM_CLOSE, 0, 0);
+  PumpUntil([] { return false; }, 200);  // what was posted meanwhile
+  for (const TControl* c : std::initializer_list<const TControl*>{
+           form.Panel1.get(), form.Panel2.get(), form.Panel3.get(), form.MemoLicense.get(),
+           form.MemoTips.get(), form.EditDestPath.get(), form.ButtonNext.get()}) {
+    EXPECT_TRUE(IsWindow(c->Handle()));
+  }
+  EXPECT_TRUE(form.Panel2->Visible());
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(form.MemoLicense->Text(), "许可");
+  EXPECT_EQ(form.EditDestPath->Text(), "D:\\Typed");
+  EXPECT_EQ(form.FPage, 2);
 }
 
 TEST_F(Wizard, GetAppDirReadsTheEditAfresh) {
@@ -463,6 +526,96 @@ TEST_F(WizardErrors, ErrorsOfEventHandlersReachAppException) {
   EXPECT_EQ(boxes.Texts()[1], "无法复制文件 C:\\x, 是否要忽略此错误!");
   EXPECT_FALSE(FormStatus->Visible());
   EXPECT_TRUE(form.Visible());
+}
+
+TEST_F(Wizard, DestinationIsRefusedWithItsReason) {
+  Open();
+  const std::string notComplete =
+      "\" 不是完整的路径, 请以盘符 (如 C:\\) 或网络共享 (如 \\\\服务器\\共享) 开头!";
+  auto badChar = [](const std::string& folder, const std::string& shown) {
+    return "安装目录 \"" + folder + "\" 中有文件名不能使用的字符 " + shown + ", 请修改!";
+  };
+  auto badName = [](const std::string& folder, const std::string& name) {
+    return "安装目录 \"" + folder + "\" 中的 \"" + name +
+           "\" 不能作为目录名: 目录名不能是 . 或 .., 也不能以点或空格结尾!";
+  };
+  auto root = [](const std::string& folder) {
+    return "不能直接安装到根目录 \"" + folder + "\", 请在其下选择或新建一个目录!";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "请指定安装目录!"},
+      {"Tavrick Demo", "安装目录 \"Tavrick Demo" + notComplete},
+      {"C:App", "安装目录 \"C:App" + notComplete},
+      {"\\Apps", "安装目录 \"\\Apps" + notComplete},
+      {"\\\\server", "安装目录 \"\\\\server" + notComplete},
+      {"\\\\server\\", "安装目录 \"\\\\server\\" + notComplete},
+      {"1:\\App", "安装目录 \"1:\\App" + notComplete},
+      {"C:", root("C:")},
+      {"C:\\", root("C:\\")},
+      {"d:\\\\", root("d:\\\\")},
+      {"\\\\server\\share", root("\\\\server\\share")},
+      {"\\\\server\\share\\", root("\\\\server\\share\\")},
+      {"C:\\a?b", badChar("C:\\a?b", "\"?\"")},
+      // "Straße" as the ANSI functions of code page 936, which has no ß, hand it over.
+      {"C:\\Stra?e", badChar("C:\\Stra?e", "\"?\"")},
+      {"C:\\a*b", badChar("C:\\a*b", "\"*\"")},
+      {"C:\\a|b", badChar("C:\\a|b", "\"|\"")},
+      {"C:\\a<b>", badChar("C:\\a<b>", "\"<\"")},
+      {"C:\\a\"b", badChar("C:\\a\"b", "\"\"\"")},
+      {"C:\\a:b", badChar("C:\\a:b", "\":\"")},
+      {"C:/Apps", badChar("C:/Apps", "\"/\"")},
+      {"C:\\a\tb", badChar("C:\\a\tb", "(控制字符)")},
+      {"\\\\?\\C:\\App", badChar("\\\\?\\C:\\App", "\"?\"")},
+      {"C:\\App\\..\\Other", badName("C:\\App\\..\\Other", "..")},
+      {"C:\\.\\App", badName("C:\\.\\App", ".")},
+      {"C:\\App.\\bin", badName("C:\\App.\\bin", "App.")},
+      {"C:\\App \\bin", badName("C:\\App \\bin", "App ")},
+      // Accepted: ordinary folders, a share, double-byte characters whose second byte is
+      // "\" or "|" (乗 is 0x81 0x5C, 亅 0x81 0x7C), a trailing backslash.
+      {"C:\\Program Files\\Tavrick Demo", ""},
+      {"\\\\server\\share\\App", ""},
+      {"D:\\乗亅\\目录", ""},
+      {"C:\\App\\", ""},
+      {"z:\\a.b c", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(form.DestinationRefusal(c.first), c.second) << c.first;
+}
+
+// The longest path that the installation makes in the folder: the folder, Uninst.log, and
+// what the script walked for that folder makes, services' programs included. Characters are
+// counted, a double-byte character as one.
+TEST_F(Wizard, DestinationWhoseLongestPathIsTooLongIsRefused) {
+  Open();
+  auto folderOf = [](size_t length, const std::string& unit) {
+    std::string folder = "C:\\";
+    for (size_t n = 3; n < length; ++n) folder += unit;
+    return folder;
+  };
+  auto tooLong = [](const std::string& path, int by) {
+    return "安装目录太长: 安装时要创建的 \"" + path +
+           "\" 超过了系统允许的长度, 请把安装目录缩短至少 " + std::to_string(by) + " 个字符!";
+  };
+  // Without a script: the folder itself, which must leave room for a temporary file's name.
+  EXPECT_EQ(form.DestinationRefusal(folderOf(245, "x")), "");
+  EXPECT_EQ(form.DestinationRefusal(folderOf(246, "x")), tooLong(folderOf(246, "x"), 1));
+  EXPECT_EQ(form.DestinationRefusal(folderOf(245, "目")), "") << "490 bytes, 245 characters";
+  EXPECT_EQ(form.DestinationRefusal(folderOf(247, "目")), tooLong(folderOf(247, "目"), 2));
+
+  // With a script: its sub-folder, its file and its service's program (quoted, with
+  // arguments) in the folder; the program's path is the longest.
+  const std::string program = "a-service-program-of-a-long-name.exe";  // 36 characters
+  WriteBytes(dir / "Resource\\Setup.inf",
+             "SourceDir=(SourceDir)files\r\nCreateDir=(ApplicationDir)bin\r\n"
+             "CreateFile=(ApplicationDir)bin\\svc.exe\r\nCreateFile=(WindowsSystemDir)x.dll\r\n"
+             "CreateService=Svc\r\nDisplayName=Svc\r\nDesiredAccess=SERVICE_ALL_ACCESS\r\n"
+             "ServiceType=SERVICE_WIN32_OWN_PROCESS\r\nStartType=SERVICE_DEMAND_START\r\n"
+             "ErrorControl=SERVICE_ERROR_NORMAL\r\n"
+             "BinaryPath=\"(ApplicationDir)bin\\" + program + "\" -run\r\n\r\n\r\n\r\n\r\n\r\n");
+  // folder + "\bin\" + program: at most 259 characters.
+  const size_t longest = 259 - 5 - program.size();
+  EXPECT_EQ(form.DestinationRefusal(folderOf(longest, "x")), "");
+  const std::string folder = folderOf(longest + 3, "x");
+  EXPECT_EQ(form.DestinationRefusal(folder), tooLong(folder + "\\bin\\" + program, 3));
 }
 
 }  // namespace

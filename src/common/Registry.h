@@ -1,6 +1,9 @@
 // TRegistry: registry access through one object that holds a root and at most one open key,
-// directly over RegCreateKeyExA, RegOpenKeyExA, RegQueryValueExA, RegSetValueExA and
-// RegCloseKey. Value names and texts are 8-bit strings in the system's ANSI code page.
+// directly over RegCreateKeyEx, RegOpenKeyEx, RegQueryValueEx, RegSetValueEx and RegCloseKey.
+// Key paths, value names and texts are texts of the program (code page 936): on the NT family
+// they go to the wide functions converted to UTF-16, so a text value holds the intended
+// characters whatever the system's code page; on the 9x family the ANSI functions take them
+// (SysText.h).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "SysText.h"
 
 // True when key is one of the system's predefined root handles (HKEY_CLASSES_ROOT and the
 // rest).
@@ -74,11 +78,14 @@ public:
   // the value is missing, empty, or no key is open. Raises "Invalid data type for '<name>'"
   // for a value of another type and "Failed to get data for '<name>'" when the read fails.
   std::string ReadString(const std::string& name) const;
+  // The same text as the system holds it, in UTF-16 (on the 9x family converted from the
+  // system's code page): for a path that code page 936 may not hold.
+  TWideText ReadWideString(const std::string& name) const;
 
   // Writes replace any value of that name, whatever its type. Each raises "Failed to set data
   // for '<name>'" when the write is refused, also when no key is open.
   void WriteInteger(const std::string& name, int32_t value);
-  // REG_SZ: every byte of the text (NULs inside included) and one NUL.
+  // REG_SZ: every character of the text (NULs inside included) and one NUL.
   void WriteString(const std::string& name, const std::string& text);
   // REG_EXPAND_SZ, the same way; the text is not expanded.
   void WriteExpandString(const std::string& name, const std::string& text);
@@ -89,7 +96,27 @@ private:
   // The key a path starts from and the path without its leading "\".
   HKEY BaseKey(const std::string& path, std::string& relative) const;
   void WriteData(const std::string& name, DWORD type, const void* data, size_t size);
+  void WriteText(const std::string& name, DWORD type, const std::string& text);
+  // The value's type and data as the system hands them out (UTF-16 texts on the NT family);
+  // the system's result code.
+  LONG QueryValue(const std::string& name, DWORD& type, std::string& data) const;
 
   HKEY FRootKey = HKEY_CURRENT_USER;
   TRegKeyHandle FCurrentKey;
 };
+
+// Thin forms of the registry functions for code that holds keys of its own, with texts of the
+// program, wide on the NT family as TRegistry's. Results are the system's.
+LONG SysRegOpenKeyEx(HKEY parent, const std::string& path, REGSAM access, HKEY& key);
+LONG SysRegDeleteKey(HKEY parent, const std::string& path);
+LONG SysRegDeleteValue(HKEY key, const std::string& name);
+// The name of the index-th subkey or value of a key.
+LONG SysRegEnumKey(HKEY key, DWORD index, std::string& name);
+LONG SysRegEnumValue(HKEY key, DWORD index, std::string& name);
+// A value's type and bytes exactly as the system hands them out (texts in UTF-16 on the NT
+// family), and the same written back: what an uninstall restores is what was there.
+LONG SysRegQueryRaw(HKEY key, const std::string& name, DWORD& type, std::string& data);
+LONG SysRegSetRaw(HKEY key, const std::string& name, DWORD type, const std::string& data);
+// A folder named by a text value (REG_SZ, REG_EXPAND_SZ) of an open key, its %variables%
+// expanded, as SystemPathText gives it; empty when the value is missing or of another type.
+std::string SysRegQueryPath(HKEY key, const std::string& name);

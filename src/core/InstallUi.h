@@ -25,19 +25,3 @@ public:
   // A report that the user acknowledges with OK, shown as an error when error is true.
   virtual void Inform(const std::string& text, bool error) = 0;
 };
-
-// Busy work that reports through the status: busy while it runs; when it ends, also through
-// an error, the status is hidden and the busy state is over.
-class TStatusWork {
-public:
-  explicit TStatusWork(IInstallUi& ui) : FUi(ui) { FUi.Busy(true); }
-  ~TStatusWork() {
-    FUi.StatusHide();
-    FUi.Busy(false);
-  }
-  TStatusWork(const TStatusWork&) = delete;
-  TStatusWork& operator=(const TStatusWork&) = delete;
-
-private:
-  IInstallUi& FUi;
-};

@@ -77,6 +77,32 @@ if [ -n "$delayed" ]; then
     dll=$(tr 'A-Z' 'a-z' <<<"$dll")
     grep -qx "$dll.dll" <<<"$lower" || fail "delay-import name missing: $dll.dll"
   done
+  # Every slot of the import address table holds, in the file, the name of an ordinary
+  # import or the address of a delay-loaded function's loading thunk. Only the blocks' ends
+  # are empty: one after each DLL imported at start, two around each delay-loaded one (the
+  # delay-import library's head and tail). A thunk that the link dropped leaves its slot
+  # empty, and the first call of that function jumps to address 0.
+  pe=$("$tools-objdump" -p "$exe")
+  read -r iat_rva iat_size < <(awk '/^Entry c /{print $3, $4}' <<<"$pe")
+  image_base=$(awk '/^ImageBase/{print $2}' <<<"$pe")
+  offset=
+  while read -r _ _ size vma _ file_off _; do
+    start=$((16#$vma - 16#$image_base))
+    if ((16#$iat_rva >= start && 16#$iat_rva < start + 16#$size)); then
+      offset=$((16#$file_off + 16#$iat_rva - start))
+    fi
+  done < <("$tools-objdump" -h "$exe" | grep -E '^ *[0-9]+ ')
+  [ -n "$offset" ] || fail "no import address table"
+  slot=4
+  [ "$arch" = x86_64 ] && slot=8
+  columns=$(printf -- '- %.0s' $(seq "$slot"))
+  # shellcheck disable=SC2086
+  empty=$(od -An -v -t x1 -j "$offset" -N $((16#$iat_size)) "$exe" | tr -s ' ' '\n' |
+          grep -v '^$' | paste -d '\0' $columns | grep -c '^0*$' || true)
+  starts=$(grep -c '^[[:space:]]*DLL Name: ' <<<"$pe" || true)
+  wanted=$((starts + 2 * $(wc -w <<<"$delayed")))
+  [ "$empty" -eq "$wanted" ] ||
+    fail "import address table: $empty empty slots, $wanted expected: a delay-loaded function lost its thunk"
   echo "check-pe: $base: delay-loaded $delayed"
 fi
 if [ -n "$restricted" ]; then

@@ -55,7 +55,17 @@ XVFB_SIZE=1280x1024 start_xvfb
 xvfb_pids+=("$xvfb_pid")
 echo "test: virtual display $DISPLAY"
 
+# Every locale's prefix made and its Wine server kept running with Wine's own services started,
+# before any test: a server that stops between two tests starts again, services and all,
+# inside the next one, and two programs that start it together can bring up two service
+# managers, which then keep the services of every test of that server waiting.
 "$root/scripts/wine-prefix.sh" "$test_dir" start
+pids=()
+for locale in "${other_locales[@]}"; do
+  SETUP_LOCALE=$locale.UTF-8 "$root/scripts/wine-prefix.sh" "$test_dir" start &
+  pids+=("$!")
+done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 
 if [ "$test_arch" != i686 ]; then
   # The shipped 32-bit program's checks that need no Wine.

@@ -146,7 +146,8 @@ protected:
     TProgramRun uninst;
     std::vector<std::u16string> texts;
     EXPECT_TRUE(uninst.StartWide(W936(package + "文件\\Uninst.exe"), W936(package),
-                                 u"\"" + W936(RemoveBackslash(app)) + u"\""));
+                                 u"\"" + W936(RemoveBackslash(app)) + u"\""))
+        << uninst.StartError();
     texts.push_back(AnswerBox(uninst.Id(), IDYES));
     texts.push_back(AnswerBox(uninst.Id(), IDOK));
     EXPECT_TRUE(uninst.WaitExit(30000));

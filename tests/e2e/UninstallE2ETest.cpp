@@ -213,7 +213,8 @@ protected:
                                         const std::string& arguments = std::string()) {
     TProgramRun uninst;
     std::vector<std::u16string> texts;
-    EXPECT_TRUE(uninst.StartWide(W936(app + uninstName), W936(app), W936(arguments)));
+    EXPECT_TRUE(uninst.StartWide(W936(app + uninstName), W936(app), W936(arguments)))
+        << uninst.StartError();
     texts.push_back(e2e::AnswerBox(uninst.Id(), IDYES));
     texts.push_back(e2e::AnswerBox(uninst.Id(), IDOK));
     EXPECT_TRUE(uninst.WaitExit(30000));
@@ -397,7 +398,7 @@ TEST_F(UninstallE2E, EditedLogOrMissingRecordChangesNothing) {
       WriteRaw(HKEY_LOCAL_MACHINE, RecordKey(), "Record", REG_BINARY, c.recordBytes);
     }
     TProgramRun uninst;
-    ASSERT_TRUE(uninst.Start(app + "Uninst.exe", app));
+    ASSERT_TRUE(uninst.Start(app + "Uninst.exe", app)) << uninst.StartError();
     const std::u16string text = e2e::AnswerBox(uninst.Id(), IDOK);
     EXPECT_NE(text.find(W936(c.message)), std::u16string::npos) << Utf8Of(text);
     EXPECT_NE(text.find(W936(again)), std::u16string::npos) << Utf8Of(text);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "Wide.h"
@@ -33,9 +34,25 @@ public:
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     std::u16string cmd = u"\"" + program + u"\"" + (arguments.empty() ? u"" : u" " + arguments);
-    return CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&cmd[0]), nullptr, nullptr, FALSE,
-                          0, nullptr, WPtr(folder), &si, &FInfo) != 0;
+    // Once more after a pause when the system refuses: under Wine, on a busy machine, the
+    // start of a new process has failed now and then where the same call went through
+    // before and after. A program that cannot start fails both times.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (attempt > 0) {
+        fprintf(stderr, "TProgramRun: start refused (system error %lu), trying once more\n",
+                static_cast<unsigned long>(FStartError));
+        Sleep(2000);
+      }
+      if (CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&cmd[0]), nullptr, nullptr, FALSE,
+                         0, nullptr, WPtr(folder), &si, &FInfo)) {
+        return true;
+      }
+      FStartError = GetLastError();
+    }
+    return false;
   }
+  // Why the last refused start was refused, for a failure's message: "system error N".
+  std::string StartError() const { return "system error " + std::to_string(FStartError); }
 
   DWORD Id() const { return FInfo.dwProcessId; }
   HANDLE Handle() const { return FInfo.hProcess; }
@@ -46,4 +63,5 @@ public:
 
 private:
   PROCESS_INFORMATION FInfo = {};
+  DWORD FStartError = 0;
 };

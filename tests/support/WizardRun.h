@@ -157,7 +157,7 @@ public:
   // Starts the program in the folder and waits for the wizard's window.
   HWND StartWizard(const std::string& program, const std::string& folder, int timeoutMs = 30000) {
     if (!Start(program, folder)) {
-      ADD_FAILURE() << "cannot start " << program;
+      ADD_FAILURE() << "cannot start " << program << ": " << StartError();
       return nullptr;
     }
     return WaitWizard(timeoutMs);

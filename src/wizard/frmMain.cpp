@@ -113,21 +113,19 @@ void TFormInstaller::FormCreate() {
   FSetupDir = ExtractFilePath(FExeName);
   FUninstList.Clear();
   FStatus.reset(new TFormStatus(Handle()));
-  FormStatus = FStatus.get();
+  FWizardUi.SetStatusWindow(FStatus.get());
   FIni.reset(new TIniFile(FSetupDir + "Resource\\interface.ini"));
   FRebootAsk = ReadInterfaceKey(*FIni, IniKey::Reboot) == "True";
   SetCaption(kCaptionPrefix + ReadInterfaceKey(*FIni, IniKey::Caption));
-  FormStatus->SetCaption(Caption());
+  FStatus->SetCaption(Caption());
   Application::SetOnException([this](const std::exception& error) { AppException(error); });
   ButtonNext->Click();
 }
 
 void TFormInstaller::FormDestroy() {
   FIni.reset();
-  if (FStatus) {
-    if (FormStatus == FStatus.get()) FormStatus = nullptr;
-    FStatus.reset();
-  }
+  FWizardUi.SetStatusWindow(nullptr);
+  FStatus.reset();
   FUninstList.Clear();
   // The handler points at this form, which is going away.
   Application::SetOnException(nullptr);
@@ -199,7 +197,7 @@ void TFormInstaller::ButtonSetDirClick() {
 }
 
 void TFormInstaller::AppException(const std::exception& error) {
-  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+  if (FStatus && FStatus->Visible()) FStatus->Hide();
   ShowErrorMessage(error.what());
 }
 

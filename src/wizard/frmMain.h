@@ -43,11 +43,12 @@ public:
   // that holds it. An error of FormCreate goes to the application's handler.
   void CreateForm(const std::string& exeName = Application::ExeName());
 
-  // Start-up: folders, the status window FormStatus (owned by this form), the interface
-  // file FIni, the restart switch, the caption, AppException as the application's error
-  // handler; then a press of ButtonNext from code.
+  // Start-up: folders, the status window (owned by this form and handed to its window UI),
+  // the interface file FIni, the restart switch, the caption, AppException as the
+  // application's error handler; then a press of ButtonNext from code.
   void FormCreate();
-  // Frees FIni, then FormStatus, then the entries of FUninstList.
+  // Frees FIni, then the status window (taken back from the window UI first), then the
+  // entries of FUninstList.
   void FormDestroy();
   // The page counter's press: 1 fills the license page, 2 shows the destination page.
   void ButtonNextClick();
@@ -65,6 +66,8 @@ public:
   std::string GetAppDir();
   // Puts the directory, trimmed, into EditDestPath.
   void SetAppDir(const std::string& dir);
+  // The status window, made by FormCreate; null before it and after FormDestroy.
+  TFormStatus* FormStatus() const { return FStatus.get(); }
 
   uint8_t FPage = 0;                // page counter of ButtonNextClick
   bool FRebootAsk = false;          // [Finally] Reboot is exactly "True"
@@ -112,7 +115,7 @@ private:
   int FUnpacking = 0;                     // 0 not asked yet, 1 done, 2 to wait for, 3 failed
   void* FUnpackMutex = nullptr;           // the stub's mutex while it is waited for
   std::string FExeName;                   // as CreateForm was given it
-  std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at
+  std::unique_ptr<TFormStatus> FStatus;   // the status window, handed to FWizardUi
   TWindowUi FWizardUi;                    // the engine's reports and questions
 };
 

@@ -7,10 +7,12 @@
 #include "Errors.h"
 #include "FileUtils.h"
 #include "Handle.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "frmMain.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The child's result goes back through its uninstall record.
-void SaveUninstLogTo(TFormInstaller& installer) { installer.SaveUninstLog(); }
+void SaveUninstLogTo(TInstallEngine& installer) { installer.SaveUninstLog(); }
 
 std::string Dword(uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); }
 
@@ -27,7 +29,6 @@ std::string Dword(uint32_t n) { return std::string(reinterpret_cast<const char*>
 class Executor : public testing::Test {
 protected:
   Executor() : status(nullptr) {
-    FormStatus = &status;
     f.FSetupDir = dir.Path();
     f.FAppDir = dir / "app\\";
     f.FAppDirBare = dir / "app";
@@ -38,7 +39,6 @@ protected:
              testing::UnitTest::GetInstance()->current_test_info()->name();
   }
   ~Executor() override {
-    FormStatus = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, regKey.c_str());
   }
 
@@ -61,7 +61,9 @@ protected:
 
   TempDir dir;
   TFormStatus status;
-  TFormInstaller f;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine f{ui};
   std::string regKey;
   TSharedCounters counters;
 };
@@ -346,7 +348,7 @@ TEST_F(Executor, ScriptCutOffInsideABlockOrAValue) {
 TEST_F(Executor, ChildOfTheWindows9xFamily) {
   char folder[MAX_PATH] = {};
   if (!GetEnvironmentVariableA("SETUP_TEST_9X_DIR", folder, MAX_PATH)) GTEST_SKIP();
-  TFormInstaller child;
+  TInstallEngine child{ui};
   ASSERT_EQ(child.FPlatformId, 1);
   child.FSetupDir = folder;
   child.FAppDir = std::string(folder) + "app\\";

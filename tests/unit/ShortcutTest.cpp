@@ -9,11 +9,13 @@
 #include "ComPtr.h"
 #include "FileUtils.h"
 #include "InstCodes.h"
-#include "Registry.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
+#include "Registry.h"
 #include "ShellTestUtil.h"
 #include "TempDir.h"
-#include "frmMain.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
@@ -39,7 +41,6 @@ bool ComIsFree() {
 class Shortcuts : public testing::Test {
 protected:
   Shortcuts() : status(nullptr) {
-    FormStatus = &status;
     programs = dir / "Programs\\";
     desktop = dir / "Desktop\\";
     f.FAppDir = dir / "App\\";
@@ -49,7 +50,6 @@ protected:
     for (auto* value : {&programsValue, &userProgramsValue}) value->Set(dir / "Programs");
     for (auto* value : {&desktopValue, &userDesktopValue}) value->Set(dir / "Desktop");
   }
-  ~Shortcuts() override { FormStatus = nullptr; }
 
   TempDir dir;
   TSavedValue programsValue{HKEY_CURRENT_USER, kShellFolders, "Programs"};
@@ -57,7 +57,9 @@ protected:
   TSavedValue userProgramsValue{HKEY_CURRENT_USER, kUserShellFolders, "Programs"};
   TSavedValue userDesktopValue{HKEY_CURRENT_USER, kUserShellFolders, "Desktop"};
   TFormStatus status;
-  TFormInstaller f;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine f{ui};
   std::string programs, desktop;
 };
 
@@ -94,7 +96,7 @@ TEST_F(Shortcuts, LinksPointAtTheTargetAndItsFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target + " -> " + c.folder + c.name);
-    TFormInstaller installer;
+    TInstallEngine installer{ui};
     installer.FAppDir = f.FAppDir;
     status.SetStatus("before");
     installer.CreateShortcut(c.target, c.name, c.kind, c.sub);
@@ -178,7 +180,7 @@ TEST_F(Shortcuts, FileThatCannotBeMadeIsStillRecorded) {
     } else {
       programsValue.Set(c.programsFolder);
     }
-    TFormInstaller installer;
+    TInstallEngine installer{ui};
     installer.FAppDir = f.FAppDir;
     EXPECT_NO_THROW(installer.CreateShortcut("(ApplicationDir)app.exe", c.name, sfProgramGroup,
                                              c.sub));

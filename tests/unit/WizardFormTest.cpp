@@ -199,10 +199,10 @@ TEST_F(Wizard, StartUpFillsTheLicensePage) {
   Open();
   EXPECT_EQ(form.FPage, 1);
   EXPECT_EQ(form.Caption(), "Tavrick Installer - 演示 1.0");
-  ASSERT_NE(FormStatus, nullptr);
-  EXPECT_EQ(FormStatus->Caption(), form.Caption());
-  EXPECT_FALSE(FormStatus->Visible());
-  EXPECT_EQ(GetWindow(FormStatus->Handle(), GW_OWNER), form.Handle());
+  ASSERT_NE(form.FormStatus(), nullptr);
+  EXPECT_EQ(form.FormStatus()->Caption(), form.Caption());
+  EXPECT_FALSE(form.FormStatus()->Visible());
+  EXPECT_EQ(GetWindow(form.FormStatus()->Handle(), GW_OWNER), form.Handle());
   EXPECT_EQ(form.FSetupDir, dir.Path());
   EXPECT_EQ(form.FWindowsDir.back(), '\\');
   EXPECT_EQ(form.FSystemDir.back(), '\\');
@@ -264,7 +264,7 @@ TEST_F(Wizard, RebootSwitchIsExactlyTrue) {
 TEST_F(Wizard, MissingInterfaceFileGivesEmptyTextsAndNoProposal) {
   Open();
   EXPECT_EQ(form.Caption(), "Tavrick Installer - ");
-  EXPECT_EQ(FormStatus->Caption(), "Tavrick Installer - ");
+  EXPECT_EQ(form.FormStatus()->Caption(), "Tavrick Installer - ");
   EXPECT_EQ(form.MemoLicense->Text(), "");
   Next();
   EXPECT_EQ(form.FPage, 2);
@@ -519,12 +519,12 @@ TEST_F(WizardErrors, ErrorsOfEventHandlersReachAppException) {
   // which hides the status window first.
   form.Show();
   form.ShowStatus("正在安装...");
-  ASSERT_TRUE(FormStatus->Visible());
+  ASSERT_TRUE(form.FormStatus()->Visible());
   form.ButtonCancel->OnClick = [] { throw Exception("无法复制文件 C:\\x, 是否要忽略此错误!"); };
   SendMessageA(form.ButtonCancel->Handle(), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 2; }));
   EXPECT_EQ(boxes.Texts()[1], "无法复制文件 C:\\x, 是否要忽略此错误!");
-  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_FALSE(form.FormStatus()->Visible());
   EXPECT_TRUE(form.Visible());
 }
 

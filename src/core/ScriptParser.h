@@ -23,7 +23,7 @@ enum TRegValueType : uint8_t {
 };
 
 // The command parsed last, with the folders its placeholders stand for. The install engine
-// (and so the wizard form) is this class too, so the fields keep their names there.
+// is this class too, so the fields keep their names there.
 class TScriptParser {
 public:
   // --- Parser ---

@@ -1,8 +1,7 @@
 // TInstallEngine: the state and the work of an installation: the script executor and its
 // record, services, the action lists, shortcuts, the interface file's lists and the restart.
 // It knows no window: it reports and asks through the IInstallUi it is given. The wizard form
-// is an engine too, so the written names (FormInstaller.RunScript, FCmdKind, ShowStatus)
-// read as before.
+// holds one and forwards the names it is known by (RunScript, ParseScriptLine, ShowStatus).
 #pragma once
 
 #include <cstdint>

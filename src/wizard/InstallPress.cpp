@@ -44,18 +44,19 @@ void TFormInstaller::InstallPress() {
     return;
   }
   Install();
-  RunActionList(IniKey::StartService, false);
+  FEngine.RunActionList(IniKey::StartService, false);
 
-  auto ini = [this](const TInterfaceKey& key) { return ReadInterfaceKey(*FIni, key); };
+  auto ini = [this](const TInterfaceKey& key) { return ReadInterfaceKey(*FEngine.FIni, key); };
   if (chkProGroup->Checked()) {
-    CreateShortcut(ini(IniKey::ProGroupShutCut), ini(IniKey::ProGroupShutCutName), sfProgramGroup,
-                   ini(IniKey::ProGroupDir));
+    FEngine.CreateShortcut(ini(IniKey::ProGroupShutCut), ini(IniKey::ProGroupShutCutName),
+                           sfProgramGroup, ini(IniKey::ProGroupDir));
   }
   if (chkDesktop->Checked()) {
-    CreateShortcut(ini(IniKey::DesktopShutCut), ini(IniKey::DesktopShutCutName), sfDesktop, "");
+    FEngine.CreateShortcut(ini(IniKey::DesktopShutCut), ini(IniKey::DesktopShutCutName),
+                           sfDesktop, "");
   }
-  SaveUninstLog();  // shows "保存卸载信息..." first
-  RunActionList(IniKey::Execute, false);
+  FEngine.SaveUninstLog();  // shows "保存卸载信息..." first
+  FEngine.RunActionList(IniKey::Execute, false);
 
   ButtonCancel->SetEnabled(false);
   ButtonNext->SetCaption(wizard_texts::kFinish);
@@ -64,7 +65,7 @@ void TFormInstaller::InstallPress() {
 void TFormInstaller::FinishPress() {
   if (FRebootAsk && Ui().Ask(qkConfirmation, "必须重新启动计算机才生效，确定要重启吗?")) {
     // The restart ends the program; until then the wizard stays as it is.
-    RebootSystem();
+    FEngine.RebootSystem();
     return;
   }
   Close();
@@ -76,15 +77,15 @@ bool TFormInstaller::PrepareInstall() {
     const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", GetAppDir());
     if (!Ui().Ask(qkWarning, question)) return false;
   }
-  return RunActionList(IniKey::StopService, true);
+  return FEngine.RunActionList(IniKey::StopService, true);
 }
 
 void TFormInstaller::Install() {
   TStatusWork work(Ui());
   // The install folder's parents that this creates go into the install record; the folder
   // itself is the uninstaller's own to remove.
-  FRecord = TInstallRecord();
-  if (!DirectoryExists(GetAppDir())) MakeFolders(GetAppDir(), true);
+  FEngine.FRecord = TInstallRecord();
+  if (!DirectoryExists(GetAppDir())) FEngine.MakeFolders(GetAppDir(), true);
   Ui().StatusShow();
-  RunScript();
+  FEngine.RunScript();
 }

@@ -1,10 +1,10 @@
-// frmMain: TFormInstaller, the wizard's main form, which is at the same time the install
-// engine (TInstallEngine, src/engine) and answers the engine's reports and questions with
-// its status window and message boxes (TWindowUi).
+// frmMain: TFormInstaller, the wizard's main form. It holds the install engine
+// (TInstallEngine, src/engine) and the window UI (TWindowUi) that answers the engine's
+// reports and questions with the wizard's status window and message boxes, and hands the
+// engine the install folder and the user's choices at the Install press.
 //
-// The engine works without any window: a test constructs the class, sets the folder fields
-// and calls ParseScriptLine and the rest directly, then reads the fields. The window and its
-// controls exist only after CreateForm; until then every control pointer is null.
+// The window and its controls exist only after CreateForm; until then every control pointer
+// is null. The engine works without the wizard: its tests build one of their own.
 #pragma once
 
 #include <array>
@@ -30,12 +30,21 @@ class TEdit;
 class TButton;
 class TCheckBox;
 
-class TFormInstaller : public TForm, public TInstallEngine {
+class TFormInstaller : public TForm {
 public:
   TFormInstaller();
   ~TFormInstaller() override;
   TFormInstaller(const TFormInstaller&) = delete;
   TFormInstaller& operator=(const TFormInstaller&) = delete;
+
+  // The install engine and the window UI it reports through.
+  TInstallEngine& Engine() { return FEngine; }
+  const TInstallEngine& Engine() const { return FEngine; }
+  IInstallUi& Ui() { return FWizardUi; }
+  // The engine's work that the wizard is known for, forwarded.
+  bool RunScript() { return FEngine.RunScript(); }
+  void ParseScriptLine(const std::string& line) { FEngine.ParseScriptLine(line); }
+  void ShowStatus(const std::string& text) { FEngine.ShowStatus(text); }
 
   // --- The wizard form ---
   // Creates the window (hidden) with every control, then runs FormCreate, which fills the
@@ -61,8 +70,9 @@ public:
   void EditDestPathChange();
   // The application-wide error handler: hides the status window, beeps, shows the message.
   void AppException(const std::exception& error);
-  // The destination as the user left it in EditDestPath; refreshes FAppDir (trimmed, one
-  // trailing backslash) and FAppDirBare (without it). Without a window the text is FAppDir.
+  // The destination as the user left it in EditDestPath; refreshes the engine's FAppDir
+  // (trimmed, one trailing backslash) and FAppDirBare (without it). Without a window the
+  // text is FAppDir.
   std::string GetAppDir();
   // Puts the directory, trimmed, into EditDestPath.
   void SetAppDir(const std::string& dir);
@@ -117,6 +127,7 @@ private:
   std::string FExeName;                   // as CreateForm was given it
   std::unique_ptr<TFormStatus> FStatus;   // the status window, handed to FWizardUi
   TWindowUi FWizardUi;                    // the engine's reports and questions
+  TInstallEngine FEngine{FWizardUi};      // made after FWizardUi, which it keeps
 };
 
 // The whole program: the wizard form made the application's main form, shown, and the

@@ -31,7 +31,7 @@ protected:
     CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
               FALSE);
     app = dir / "dest\\";
-    form.FTimings = TTimings::None();  // no fixed wait after a service stop
+    form.Engine().FTimings = TTimings::None();  // no fixed wait after a service stop
   }
 
   void Package(const std::string& ini, const std::string& script) {

@@ -203,10 +203,10 @@ TEST_F(Wizard, StartUpFillsTheLicensePage) {
   EXPECT_EQ(form.FormStatus()->Caption(), form.Caption());
   EXPECT_FALSE(form.FormStatus()->Visible());
   EXPECT_EQ(GetWindow(form.FormStatus()->Handle(), GW_OWNER), form.Handle());
-  EXPECT_EQ(form.FSetupDir, dir.Path());
-  EXPECT_EQ(form.FWindowsDir.back(), '\\');
-  EXPECT_EQ(form.FSystemDir.back(), '\\');
-  EXPECT_EQ(form.FPlatform, 0);
+  EXPECT_EQ(form.Engine().FSetupDir, dir.Path());
+  EXPECT_EQ(form.Engine().FWindowsDir.back(), '\\');
+  EXPECT_EQ(form.Engine().FSystemDir.back(), '\\');
+  EXPECT_EQ(form.Engine().FPlatform, 0);
   EXPECT_EQ(form.LabelWelcome->Caption(), "欢迎安装");
   EXPECT_EQ(form.LabelSource->Caption(), "作者");
   EXPECT_EQ(form.LabelLicense->Caption(), "许可");
@@ -457,8 +457,8 @@ TEST_F(Wizard, GetAppDirReadsTheEditAfresh) {
   for (const auto& c : cases) {
     form.EditDestPath->SetText(c.edit);
     EXPECT_EQ(form.GetAppDir(), c.appDir);
-    EXPECT_EQ(form.FAppDir, c.appDir);
-    EXPECT_EQ(form.FAppDirBare, c.bare);
+    EXPECT_EQ(form.Engine().FAppDir, c.appDir);
+    EXPECT_EQ(form.Engine().FAppDirBare, c.bare);
   }
   form.SetAppDir("\t  E:\\Trimmed \r\n");
   EXPECT_EQ(form.EditDestPath->Text(), "E:\\Trimmed");

@@ -10,7 +10,6 @@
 #include "FileUtils.h"
 #include "IniFile.h"
 #include "InterfaceKeys.h"
-#include "StatusWork.h"
 #include "WizardTexts.h"
 #include "frmMain.h"
 
@@ -46,15 +45,10 @@ void TFormInstaller::InstallPress() {
   Install();
   FEngine.RunActionList(IniKey::StartService, false);
 
-  auto ini = [this](const TInterfaceKey& key) { return ReadInterfaceKey(*FEngine.FIni, key); };
-  if (chkProGroup->Checked()) {
-    FEngine.CreateShortcut(ini(IniKey::ProGroupShutCut), ini(IniKey::ProGroupShutCutName),
-                           sfProgramGroup, ini(IniKey::ProGroupDir));
-  }
-  if (chkDesktop->Checked()) {
-    FEngine.CreateShortcut(ini(IniKey::DesktopShutCut), ini(IniKey::DesktopShutCutName),
-                           sfDesktop, "");
-  }
+  TShortcutChoice shortcuts;
+  shortcuts.ProgramGroup = chkProGroup->Checked();
+  shortcuts.Desktop = chkDesktop->Checked();
+  FEngine.CreateShortcuts(shortcuts);
   FEngine.SaveUninstLog();  // shows "保存卸载信息..." first
   FEngine.RunActionList(IniKey::Execute, false);
 
@@ -72,20 +66,15 @@ void TFormInstaller::FinishPress() {
 }
 
 bool TFormInstaller::PrepareInstall() {
-  if (DirectoryExists(GetAppDir())) {
+  // The stop list's programs may name the folder: the engine has it from here on.
+  const std::string appDir = GetAppDir();
+  FEngine.SetAppDir(appDir);
+  if (DirectoryExists(appDir)) {
     Ui().Beep();
-    const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", GetAppDir());
+    const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", appDir);
     if (!Ui().Ask(qkWarning, question)) return false;
   }
   return FEngine.RunActionList(IniKey::StopService, true);
 }
 
-void TFormInstaller::Install() {
-  TStatusWork work(Ui());
-  // The install folder's parents that this creates go into the install record; the folder
-  // itself is the uninstaller's own to remove.
-  FEngine.FRecord = TInstallRecord();
-  if (!DirectoryExists(GetAppDir())) FEngine.MakeFolders(GetAppDir(), true);
-  Ui().StatusShow();
-  FEngine.RunScript();
-}
+void TFormInstaller::Install() { FEngine.Install(GetAppDir()); }

@@ -201,10 +201,7 @@ void TFormInstaller::AppException(const std::exception& error) {
 }
 
 std::string TFormInstaller::GetAppDir() {
-  const std::string text = EditDestPath ? EditDestPath->Text() : FEngine.FAppDir;
-  FEngine.FAppDir = AddBackslash(text);
-  FEngine.FAppDirBare = RemoveBackslash(FEngine.FAppDir);
-  return FEngine.FAppDir;
+  return AddBackslash(EditDestPath ? EditDestPath->Text() : FEngine.FAppDir);
 }
 
 void TFormInstaller::SetAppDir(const std::string& dir) {

@@ -70,9 +70,9 @@ public:
   void EditDestPathChange();
   // The application-wide error handler: hides the status window, beeps, shows the message.
   void AppException(const std::exception& error);
-  // The destination as the user left it in EditDestPath; refreshes the engine's FAppDir
-  // (trimmed, one trailing backslash) and FAppDirBare (without it). Without a window the
-  // text is FAppDir.
+  // The destination as the user left it in EditDestPath, trimmed, with one trailing
+  // backslash; the engine is handed it at the Install press. Without a window the text is
+  // the engine's FAppDir.
   std::string GetAppDir();
   // Puts the directory, trimmed, into EditDestPath.
   void SetAppDir(const std::string& dir);
@@ -109,11 +109,10 @@ public:
   // that the installation makes (the script walked for this folder, services' programs,
   // Uninst.log and the shortcuts' targets) exceeds what the ordinary path functions take.
   std::string DestinationRefusal(const std::string& folder);
-  // Asks before installing into an existing folder and runs the [Prepare] stop list; false
-  // when the user declined either.
+  // Hands the destination to the engine, asks before installing into an existing folder and
+  // runs the [Prepare] stop list; false when the user declined either.
   bool PrepareInstall();
-  // Hourglass, the destination folder, the status window and RunScript; the window is hidden
-  // and the cursor reset also when the script fails.
+  // The engine's installation (TInstallEngine::Install) into the destination.
   void Install();
 private:
   void InstallPress();

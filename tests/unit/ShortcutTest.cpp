@@ -8,6 +8,7 @@
 
 #include "ComPtr.h"
 #include "FileUtils.h"
+#include "IniFile.h"
 #include "InstCodes.h"
 #include "InstallEngine.h"
 #include "RecordingUi.h"
@@ -189,6 +190,47 @@ TEST_F(Shortcuts, FileThatCannotBeMadeIsStillRecorded) {
     EXPECT_TRUE(ComIsFree()) << "OLE left initialised";
   }
   EXPECT_FALSE(DirectoryExists(dir / "Missing"));
+}
+
+// The user's choice picks the shortcuts; their targets, names and folder come from the
+// interface file, the program group's first.
+TEST_F(Shortcuts, ChosenShortcutsAreMadeFromTheInterfaceFile) {
+  WriteBytes(dir / "interface.ini",
+             "[Step2]\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=演示.lnk\r\n"
+             "ProGroupDir=演示\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
+             "DesktopShutCutName=Demo.lnk\r\n");
+  const Lines group = {"CreateFolder_PM=" + programs + "演示\\",
+                       "CreateFile_PM=" + programs + "演示\\演示.lnk"};
+  const std::string onDesktop = "CreateFile_PM=" + desktop + "Demo.lnk";
+  const struct {
+    bool programGroup, desktop;
+    Lines entries;
+  } cases[] = {
+      {false, false, {}},
+      {true, false, group},
+      {false, true, {onDesktop}},
+      {true, true, {group[0], group[1], onDesktop}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.programGroup) + std::to_string(c.desktop));
+    TInstallEngine installer{ui};
+    installer.FAppDir = f.FAppDir;
+    installer.FIni.reset(new TIniFile(dir / "interface.ini"));
+    TShortcutChoice choice;
+    choice.ProgramGroup = c.programGroup;
+    choice.Desktop = c.desktop;
+    installer.CreateShortcuts(choice);
+    EXPECT_EQ(installer.FUninstList.Lines, c.entries);
+    for (const char* link : {"Programs\\演示\\演示.lnk", "Desktop\\Demo.lnk"}) {
+      const bool chosen = std::string(link)[0] == 'P' ? c.programGroup : c.desktop;
+      EXPECT_EQ(ReadLink(dir / link).loaded, chosen) << link;
+      DeleteFileA((dir / link).c_str());
+    }
+  }
+  // Without an interface file there is nothing to make.
+  TInstallEngine bare{ui};
+  bare.CreateShortcuts(TShortcutChoice{true, true});
+  EXPECT_TRUE(bare.FUninstList.Lines.empty());
 }
 
 TEST_F(Shortcuts, ShellFolderOfAnotherTypeRaisesTheRegistryError) {

@@ -457,6 +457,7 @@ TEST_F(Wizard, GetAppDirReadsTheEditAfresh) {
   for (const auto& c : cases) {
     form.EditDestPath->SetText(c.edit);
     EXPECT_EQ(form.GetAppDir(), c.appDir);
+    form.Engine().SetAppDir(form.GetAppDir());
     EXPECT_EQ(form.Engine().FAppDir, c.appDir);
     EXPECT_EQ(form.Engine().FAppDirBare, c.bare);
   }

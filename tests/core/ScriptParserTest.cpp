@@ -213,7 +213,8 @@ TEST_F(Parser, CommandIsAValueThatTheParserTakes) {
     EXPECT_EQ(taker.FRegKeyPath, parsed.FRegKeyPath);
   }
   // The operand keeps its doubled backslashes; the value folds them.
-  const TScriptCommand key = f.ParseCommand("CreateRegKey=HKEY_CURRENT_USER\\\\Software\\\\(AppDir)");
+  const TScriptCommand key =
+      f.ParseCommand("CreateRegKey=HKEY_CURRENT_USER\\\\Software\\\\(AppDir)");
   EXPECT_EQ(key.Operand, "HKEY_CURRENT_USER\\\\Software\\\\C:\\App");
   EXPECT_EQ(key.Name, "HKEY_CURRENT_USER");
   EXPECT_EQ(key.KeyPath, "\\Software\\\\C:\\App");

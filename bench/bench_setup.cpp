@@ -44,7 +44,8 @@
 #include "Errors.h"
 #include "InstallRecordStore.h"
 #include "Uninstaller.h"
-#include "frmMain.h"
+#include "InstallEngine.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
@@ -215,11 +216,11 @@ LONGLONG RunProduct(const std::string& pkg, const std::string& dest, bool withWi
   std::unique_ptr<TFormStatus> status;
   if (withWindow) {
     status.reset(new TFormStatus(nullptr));
-    FormStatus = status.get();
     status->Show();
     status->Repaint();
   }
-  TFormInstaller installer;
+  TWindowUi ui(status.get());
+  TInstallEngine installer(ui);
   installer.FSetupDir = pkg;
   installer.FAppDir = dest + "\\";
   installer.FAppDirBare = dest;
@@ -228,7 +229,6 @@ LONGLONG RunProduct(const std::string& pkg, const std::string& dest, bool withWi
   QueryPerformanceCounter(&start);
   installer.RunScript();
   QueryPerformanceCounter(&end);
-  FormStatus = nullptr;
   return end.QuadPart - start.QuadPart;
 }
 
@@ -338,12 +338,12 @@ int main(int argc, char** argv) {
     const int n = argc > 3 ? std::atoi(argv[3]) : 8000;
     QueryPerformanceCounter(&start);
     std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
-    FormStatus = status.get();
     status->Show();
     status->Repaint();
     QueryPerformanceCounter(&end);
     const double windowMs = 1000.0 * (end.QuadPart - start.QuadPart) / freq.QuadPart;
-    TFormInstaller installer;
+    TWindowUi ui(status.get());
+    TInstallEngine installer(ui);
     // The two texts of a file step, as RunScript shows them.
     std::vector<std::string> texts;
     for (int i = 0; i < 100; ++i) {
@@ -353,7 +353,6 @@ int main(int argc, char** argv) {
     QueryPerformanceCounter(&start);
     for (int i = 0; i < n; ++i) installer.ShowStatus(texts[i % texts.size()]);
     QueryPerformanceCounter(&end);
-    FormStatus = nullptr;
     std::printf("window_ms=%.1f\nus_per_status=%.1f\n", windowMs,
                 1e6 * (end.QuadPart - start.QuadPart) / freq.QuadPart / n);
     return 0;
@@ -364,7 +363,8 @@ int main(int argc, char** argv) {
     const double before = PeakWorkingSetKiB();
     QueryPerformanceCounter(&start);
     {
-      TFormInstaller installer;
+      TWindowUi ui;
+      TInstallEngine installer(ui);
       installer.FSetupDir = root + "\\mem\\";
       installer.FAppDir = dest + "\\";
       installer.FAppDirBare = dest;
@@ -401,7 +401,8 @@ int main(int argc, char** argv) {
   if (mode == "uninstpkg") {
     if (Exists(dest)) RemoveTree(dest);
     {
-      TFormInstaller installer;
+      TWindowUi ui;
+      TInstallEngine installer(ui);
       installer.FSetupDir = root + "\\pkg\\";
       installer.FAppDir = dest + "\\";
       installer.FAppDirBare = dest;

@@ -2,6 +2,8 @@
 // entry of a command; the hex byte lists of registry values.
 #include "ScriptParser.h"
 
+#include <utility>
+
 #include "Exception.h"
 #include "Text.h"
 
@@ -56,65 +58,93 @@ TRegValueType DetectValueType(const std::string& operand) {
 
 }  // namespace
 
-void TScriptParser::ParseScriptLine(const std::string& line) {
-  SplitAt(line, FCmdName, FCmdValue, "=");
+TScriptCommand TScriptParser::ParseCommand(const std::string& line) const {
+  TScriptCommand command;
+  std::string& name = command.Name;
+  std::string& value = command.Value;
+  SplitAt(line, name, value, "=");
 
   // Placeholders, in this order; a later row also searches what an earlier one put in.
   // Every placeholder starts with "(": an operand without one is left as it is.
-  if (FCmdValue.find('(') != std::string::npos) {
-    ReplaceIn(FCmdValue, "(SourceDir)", FSetupDir);
-    ReplaceIn(FCmdValue, "(WindowsDir)", FWindowsDir);
-    ReplaceIn(FCmdValue, "(WindowsSystemDir)", FSystemDir);
-    ReplaceIn(FCmdValue, "(ApplicationDir)", FAppDir);
-    ReplaceIn(FCmdValue, "(AppDir)", FAppDirBare);
+  if (value.find('(') != std::string::npos) {
+    ReplaceIn(value, "(SourceDir)", FSetupDir);
+    ReplaceIn(value, "(WindowsDir)", FWindowsDir);
+    ReplaceIn(value, "(WindowsSystemDir)", FSystemDir);
+    ReplaceIn(value, "(ApplicationDir)", FAppDir);
+    ReplaceIn(value, "(AppDir)", FAppDirBare);
   }
+  command.Operand = value;
 
-  FCmdKind = KeywordKind(FCmdName);
-  switch (FCmdKind) {
+  command.Kind = KeywordKind(name);
+  switch (command.Kind) {
     case ckSourceDir:
-      FCmdValue = AddBackslash(FCmdValue);
+      value = AddBackslash(value);
       break;
     case ckCreateDir:
-      FCmdValue = RemoveBackslash(FCmdValue);
+      value = RemoveBackslash(value);
       break;
     case ckCreateFile:
     case ckIncUsageCount:
-      FCmdName = ExtractFileName(FCmdValue);
-      break;
-    case ckOpenFile:
-      FTextFileName = FCmdValue;
+      name = ExtractFileName(value);
       break;
     case ckCheckAppend:
-      SplitAt(FCmdValue, FCmdName, FCmdValue, ",");
-      break;
-    case ckSaveCloseFile:
-      if (!FCmdValue.empty()) FTextFileName = FCmdValue;
+      SplitAt(value, name, value, ",");
       break;
     case ckPlatform:
-      FPlatform = FCmdValue == "<Windows98>" ? 1 : FCmdValue == "<Windows2000>" ? 2 : 0;
+      command.Platform = value == "<Windows98>" ? 1 : value == "<Windows2000>" ? 2 : 0;
       break;
     case ckCreateRegKey:
-      FRegKeySpec = FCmdValue;
-      SplitAt(FCmdValue, FCmdName, FCmdValue, "\\");
-      FRegRootName = FCmdName;
-      FRegKeyPath = FCmdValue;
+      SplitAt(value, name, value, "\\");
+      command.KeyPath = value;
       break;
     case ckAddRegValue:
-      FValueType = DetectValueType(FCmdValue);
-      SplitAt(FCmdValue, FCmdName, FCmdValue, "=");
-      if (FValueType != rvString) {
+      command.ValueType = DetectValueType(value);
+      SplitAt(value, name, value, "=");
+      if (command.ValueType != rvString) {
         std::string prefix;
-        SplitAt(FCmdValue, prefix, FCmdValue, ":");
+        SplitAt(value, prefix, value, ":");
       }
       break;
+    case ckOpenFile:
+    case ckSaveCloseFile:
     case ckNone:
     case ckFileAppend:
     case ckCreateService:
       break;
   }
 
-  FCmdValue = FoldBackslashes(FCmdValue);
+  value = FoldBackslashes(value);
+  return command;
 }
+
+void TScriptParser::Take(TScriptCommand command) {
+  FCmdKind = command.Kind;
+  FCmdName = std::move(command.Name);
+  FCmdValue = std::move(command.Value);
+  switch (command.Kind) {
+    case ckOpenFile:
+      FTextFileName = std::move(command.Operand);
+      break;
+    case ckSaveCloseFile:
+      if (!command.Operand.empty()) FTextFileName = std::move(command.Operand);
+      break;
+    case ckPlatform:
+      FPlatform = command.Platform;
+      break;
+    case ckCreateRegKey:
+      FRegKeySpec = std::move(command.Operand);
+      FRegRootName = FCmdName;
+      FRegKeyPath = std::move(command.KeyPath);
+      break;
+    case ckAddRegValue:
+      FValueType = command.ValueType;
+      break;
+    default:
+      break;
+  }
+}
+
+void TScriptParser::ParseScriptLine(const std::string& line) { Take(ParseCommand(line)); }
 
 // --- Uninstall record ---
 

@@ -22,14 +22,32 @@ enum TRegValueType : uint8_t {
   rvExpandText = 5 // "myhex(2):" plain text
 };
 
+// One command line of Setup.inf, parsed: a value of its own, which the parser's state
+// (TScriptParser::Take) or any other reader takes.
+struct TScriptCommand {
+  TCommandKind Kind = ckNone;
+  std::string Name;               // as the command fields' FCmdName
+  std::string Value;              // as FCmdValue: prepared, doubled backslashes folded
+  std::string Operand;            // the text after the first "=", placeholders replaced, not folded
+  TRegValueType ValueType = rvNone;  // AddRegValue: the type its value text names
+  std::string KeyPath;            // CreateRegKey: the key path after the root, not folded
+  int32_t Platform = 0;           // Platform: 1 Windows 9x family, 2 NT family, 0 none
+};
+
 // The command parsed last, with the folders its placeholders stand for. The install engine
-// (and so the wizard form) is this class too, so the fields keep their names there.
+// is this class too, so the fields keep their names there.
 class TScriptParser {
 public:
   // --- Parser ---
   // Turns one command line into FCmdKind and its prepared operands: placeholders replaced,
   // keyword-specific preparation, doubled backslashes folded in FCmdValue.
   void ParseScriptLine(const std::string& line);
+  // The command of one line with this parser's folders, leaving the parser as it is.
+  TScriptCommand ParseCommand(const std::string& line) const;
+  // The command becomes the one parsed last: FCmdKind, FCmdName and FCmdValue, and what its
+  // kind sets besides (the text file of OpenFile and of SaveCloseFile with an operand, the
+  // platform condition, the key of CreateRegKey, the value type of AddRegValue).
+  void Take(TScriptCommand command);
 
   // --- Registry values ---
   // AddRegValue's value texts turned into registry data. A hex byte list is tokens separated

@@ -3,8 +3,6 @@
 #include "GdiOwners.h"
 #include "Screen.h"
 
-TFormStatus* FormStatus = nullptr;
-
 TFormStatus::TFormStatus(HWND owner) : TForm(owner, 670, 62, bsDialog) {
   Label1.reset(new TLabel(Handle(), Font(), 16, 16, 0, 0));
   Label1->SetCaption("状态：");

@@ -34,6 +34,3 @@ private:
   static constexpr int kGrowth = 20;  // pixels at 96 dpi
   int FGrown = 0;                     // how many times the window has grown
 };
-
-// The program's one status window; null when none exists.
-extern TFormStatus* FormStatus;

@@ -1,8 +1,7 @@
 // TInstallEngine: the state and the work of an installation: the script executor and its
 // record, services, the action lists, shortcuts, the interface file's lists and the restart.
 // It knows no window: it reports and asks through the IInstallUi it is given. The wizard form
-// is an engine too, so the written names (FormInstaller.RunScript, FCmdKind, ShowStatus)
-// read as before.
+// holds one and forwards the names it is known by (RunScript, ParseScriptLine, ShowStatus).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +29,12 @@ struct TTimings {
   static TTimings None() { return TTimings{0, 0, 0}; }
 };
 
+// The shortcuts that the user chose to have made.
+struct TShortcutChoice {
+  bool ProgramGroup = false;  // the one of [Step2] ProGroupShutCut, in the program menu
+  bool Desktop = false;       // the one of [Step2] DesktopShutCut, on the desktop
+};
+
 // Shell folder that a shortcut goes into.
 enum TShortcutFolder : uint8_t {
   sfProgramGroup = 0, // the user's program menu ("Programs")
@@ -52,6 +57,18 @@ public:
   TInstallEngine& operator=(const TInstallEngine&) = delete;
 
   IInstallUi& Ui() const { return FUi; }
+
+  // --- Install folder ---
+  // The folder the installation goes into, as its owner hands it over: FAppDir becomes the
+  // folder with one trailing backslash (trimmed), FAppDirBare the same without it. Every
+  // later step (the stop list's programs, the script, shortcuts, Uninst.log) works in it.
+  void SetAppDir(const std::string& folder);
+  // The installation proper into folder: the folder handed over, then with the hourglass
+  // and the status window shown: the install record afresh, the folder made when it is
+  // missing (its parents that this creates go into the record; the folder itself is the
+  // uninstaller's own to remove), and RunScript. The status window is hidden and the cursor
+  // reset also when the script fails.
+  void Install(const std::string& folder);
 
   // --- Interface settings file ---
   // Fills list with the values of the numbered keys key, key2 ... key99 of the family, each
@@ -136,6 +153,10 @@ public:
   // platform's error when the link object or one of its interfaces is not available.
   void CreateShortcut(const std::string& target, const std::string& fileName,
                       TShortcutFolder folderKind, const std::string& subFolder);
+  // The shortcuts chosen, from the interface file's keys: the program group's
+  // (ProGroupShutCut, ProGroupShutCutName, in ProGroupDir), then the desktop's
+  // (DesktopShutCut, DesktopShutCutName). No FIni reads as an empty file.
+  void CreateShortcuts(const TShortcutChoice& choice);
 
   // Platform family of the running system (1 Windows 9x, 2 NT, 0 unknown), read when the
   // object is made.

@@ -9,6 +9,8 @@
 #include "ComPtr.h"
 #include "FileUtils.h"
 #include "InstCodes.h"
+#include "IniFile.h"
+#include "InterfaceKeys.h"
 #include "Registry.h"
 #include "SysText.h"
 #include "InstallEngine.h"
@@ -103,4 +105,17 @@ void TInstallEngine::CreateShortcut(const std::string& target, const std::string
   file->Save(WStr(SystemWide(place.Path)), TRUE);
 
   for (const std::string& entry : place.Entries.Lines) FUninstList.Add(entry);
+}
+
+void TInstallEngine::CreateShortcuts(const TShortcutChoice& choice) {
+  auto ini = [this](const TInterfaceKey& key) {
+    return FIni ? ReadInterfaceKey(*FIni, key) : std::string();
+  };
+  if (choice.ProgramGroup) {
+    CreateShortcut(ini(IniKey::ProGroupShutCut), ini(IniKey::ProGroupShutCutName), sfProgramGroup,
+                   ini(IniKey::ProGroupDir));
+  }
+  if (choice.Desktop) {
+    CreateShortcut(ini(IniKey::DesktopShutCut), ini(IniKey::DesktopShutCutName), sfDesktop, "");
+  }
 }

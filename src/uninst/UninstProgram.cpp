@@ -61,17 +61,14 @@ int RunUninstaller(const wchar_t* commandLine) {
     const std::string temp = SysGetTempPath();
     if (!temp.empty()) SysSetCurrentDirectory(temp);
 
-    TWindowUi ui;
     std::unique_ptr<TFormStatus> status(new TFormStatus(nullptr));
     status->SetCaption("Tavrick 卸载程序");
-    FormStatus = status.get();
+    TWindowUi ui(status.get());
     TUninstaller uninstaller(ui);
     if (PathInFolder(LongFolderPath(exe), folder)) uninstaller.FSelfPath = exe;
     const TUninstResult result = uninstaller.Run(folder);
-    FormStatus = nullptr;
     return result.Confirmed ? 0 : 1;
   } catch (...) {
-    FormStatus = nullptr;
     Application::HandleException();
     return 2;
   }

@@ -7,17 +7,17 @@
 #include "frmStatus.h"
 
 void TWindowUi::StatusText(const std::string& text) {
-  if (FormStatus == nullptr) return;
-  FormStatus->SetStatus(text);
-  if (!FormStatus->Visible()) FormStatus->Show();
+  if (FStatus == nullptr) return;
+  FStatus->SetStatus(text);
+  if (!FStatus->Visible()) FStatus->Show();
 }
 
 void TWindowUi::StatusShow() {
-  if (FormStatus != nullptr) FormStatus->Show();  // painted at once
+  if (FStatus != nullptr) FStatus->Show();  // painted at once
 }
 
 void TWindowUi::StatusHide() {
-  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+  if (FStatus != nullptr && FStatus->Visible()) FStatus->Hide();
 }
 
 bool TWindowUi::Ask(TQuestionKind kind, const std::string& text) {

@@ -121,22 +121,22 @@ std::string TFormInstaller::DestinationRefusal(const std::string& folder) {
   const std::string appDirBare = RemoveBackslash(appDir);
   std::vector<TPlannedPath> paths = {{pkFolder, appDirBare}, {pkFile, appDir + "Uninst.log"}};
   TScriptParser folders;
-  folders.FSetupDir = FSetupDir;
-  folders.FWindowsDir = FWindowsDir;
-  folders.FSystemDir = FSystemDir;
+  folders.FSetupDir = FEngine.FSetupDir;
+  folders.FWindowsDir = FEngine.FWindowsDir;
+  folders.FSystemDir = FEngine.FSystemDir;
   folders.FAppDir = appDir;
   folders.FAppDirBare = appDirBare;
   TScriptLines script;
-  const std::string scriptFile = FSetupDir + "Resource\\Setup.inf";
+  const std::string scriptFile = FEngine.FSetupDir + "Resource\\Setup.inf";
   if (FileExists(scriptFile)) script = TScriptLines(LoadFileText(scriptFile));
-  for (TPlannedPath& path : PlannedScriptPaths(folders, script, FPlatformId))
+  for (TPlannedPath& path : PlannedScriptPaths(folders, script, FEngine.FPlatformId))
     paths.push_back(std::move(path));
-  if (FIni) {
+  if (FEngine.FIni) {
     const std::pair<TInterfaceKey, const TCheckBox*> shortcuts[] = {
         {IniKey::ProGroupShutCut, chkProGroup.get()}, {IniKey::DesktopShutCut, chkDesktop.get()}};
     for (const auto& shortcut : shortcuts) {
       if (shortcut.second == nullptr || !shortcut.second->Checked()) continue;
-      const std::string target = ReadInterfaceKey(*FIni, shortcut.first);
+      const std::string target = ReadInterfaceKey(*FEngine.FIni, shortcut.first);
       if (!target.empty()) paths.push_back({pkFile, ShortcutTarget(target, appDir)});
     }
   }

@@ -10,7 +10,6 @@
 #include "FileUtils.h"
 #include "IniFile.h"
 #include "InterfaceKeys.h"
-#include "StatusWork.h"
 #include "WizardTexts.h"
 #include "frmMain.h"
 
@@ -44,18 +43,14 @@ void TFormInstaller::InstallPress() {
     return;
   }
   Install();
-  RunActionList(IniKey::StartService, false);
+  FEngine.RunActionList(IniKey::StartService, false);
 
-  auto ini = [this](const TInterfaceKey& key) { return ReadInterfaceKey(*FIni, key); };
-  if (chkProGroup->Checked()) {
-    CreateShortcut(ini(IniKey::ProGroupShutCut), ini(IniKey::ProGroupShutCutName), sfProgramGroup,
-                   ini(IniKey::ProGroupDir));
-  }
-  if (chkDesktop->Checked()) {
-    CreateShortcut(ini(IniKey::DesktopShutCut), ini(IniKey::DesktopShutCutName), sfDesktop, "");
-  }
-  SaveUninstLog();  // shows "保存卸载信息..." first
-  RunActionList(IniKey::Execute, false);
+  TShortcutChoice shortcuts;
+  shortcuts.ProgramGroup = chkProGroup->Checked();
+  shortcuts.Desktop = chkDesktop->Checked();
+  FEngine.CreateShortcuts(shortcuts);
+  FEngine.SaveUninstLog();  // shows "保存卸载信息..." first
+  FEngine.RunActionList(IniKey::Execute, false);
 
   ButtonCancel->SetEnabled(false);
   ButtonNext->SetCaption(wizard_texts::kFinish);
@@ -64,27 +59,22 @@ void TFormInstaller::InstallPress() {
 void TFormInstaller::FinishPress() {
   if (FRebootAsk && Ui().Ask(qkConfirmation, "必须重新启动计算机才生效，确定要重启吗?")) {
     // The restart ends the program; until then the wizard stays as it is.
-    RebootSystem();
+    FEngine.RebootSystem();
     return;
   }
   Close();
 }
 
 bool TFormInstaller::PrepareInstall() {
-  if (DirectoryExists(GetAppDir())) {
+  // The stop list's programs may name the folder: the engine has it from here on.
+  const std::string appDir = GetAppDir();
+  FEngine.SetAppDir(appDir);
+  if (DirectoryExists(appDir)) {
     Ui().Beep();
-    const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", GetAppDir());
+    const std::string question = FormatMsg("目录 \"%s\" 已经存在, 需要覆盖吗?", appDir);
     if (!Ui().Ask(qkWarning, question)) return false;
   }
-  return RunActionList(IniKey::StopService, true);
+  return FEngine.RunActionList(IniKey::StopService, true);
 }
 
-void TFormInstaller::Install() {
-  TStatusWork work(Ui());
-  // The install folder's parents that this creates go into the install record; the folder
-  // itself is the uninstaller's own to remove.
-  FRecord = TInstallRecord();
-  if (!DirectoryExists(GetAppDir())) MakeFolders(GetAppDir(), true);
-  Ui().StatusShow();
-  RunScript();
-}
+void TFormInstaller::Install() { FEngine.Install(GetAppDir()); }

@@ -59,7 +59,7 @@ HANDLE OpenUnpackMutex(const std::string& folderName) {
 
 bool TFormInstaller::UnpackingDone() {
   if (FUnpacking == 0) {
-    const std::string folderName = StubFolderName(FSetupDir);
+    const std::string folderName = StubFolderName(FEngine.FSetupDir);
     // Read once: programs that Setup.exe starts know nothing of it.
     if (WideApi()) SetEnvironmentVariableW(L"TAVRICK_UNPACKING", nullptr);
     else SetEnvironmentVariableA(kVariable, nullptr);

@@ -25,8 +25,7 @@ constexpr int kClientHeight = 367;
 
 }  // namespace
 
-// The engine keeps a reference to FWizardUi, which is made after it but before any use.
-TFormInstaller::TFormInstaller() : TInstallEngine(FWizardUi) {}
+TFormInstaller::TFormInstaller() = default;
 
 TFormInstaller::~TFormInstaller() {
   if (Handle() != nullptr) FormDestroy();
@@ -107,35 +106,33 @@ void TFormInstaller::CreateForm(const std::string& exeName) {
 }
 
 void TFormInstaller::FormCreate() {
-  FPlatform = 0;
-  FSystemDir = GetSystemDir();
-  FWindowsDir = GetWindowsDir();
-  FSetupDir = ExtractFilePath(FExeName);
-  FUninstList.Clear();
+  FEngine.FPlatform = 0;
+  FEngine.FSystemDir = GetSystemDir();
+  FEngine.FWindowsDir = GetWindowsDir();
+  FEngine.FSetupDir = ExtractFilePath(FExeName);
+  FEngine.FUninstList.Clear();
   FStatus.reset(new TFormStatus(Handle()));
-  FormStatus = FStatus.get();
-  FIni.reset(new TIniFile(FSetupDir + "Resource\\interface.ini"));
-  FRebootAsk = ReadInterfaceKey(*FIni, IniKey::Reboot) == "True";
-  SetCaption(kCaptionPrefix + ReadInterfaceKey(*FIni, IniKey::Caption));
-  FormStatus->SetCaption(Caption());
+  FWizardUi.SetStatusWindow(FStatus.get());
+  FEngine.FIni.reset(new TIniFile(FEngine.FSetupDir + "Resource\\interface.ini"));
+  FRebootAsk = ReadInterfaceKey(*FEngine.FIni, IniKey::Reboot) == "True";
+  SetCaption(kCaptionPrefix + ReadInterfaceKey(*FEngine.FIni, IniKey::Caption));
+  FStatus->SetCaption(Caption());
   Application::SetOnException([this](const std::exception& error) { AppException(error); });
   ButtonNext->Click();
 }
 
 void TFormInstaller::FormDestroy() {
-  FIni.reset();
-  if (FStatus) {
-    if (FormStatus == FStatus.get()) FormStatus = nullptr;
-    FStatus.reset();
-  }
-  FUninstList.Clear();
+  FEngine.FIni.reset();
+  FWizardUi.SetStatusWindow(nullptr);
+  FStatus.reset();
+  FEngine.FUninstList.Clear();
   // The handler points at this form, which is going away.
   Application::SetOnException(nullptr);
 }
 
 void TFormInstaller::ButtonNextClick() {
   auto ini = [this](const TInterfaceKey& key) {
-    return FIni ? ReadInterfaceKey(*FIni, key) : std::string();
+    return FEngine.FIni ? ReadInterfaceKey(*FEngine.FIni, key) : std::string();
   };
   ++FPage;
   switch (FPage) {
@@ -144,7 +141,7 @@ void TFormInstaller::ButtonNextClick() {
       LabelSource->SetCaption(ini(IniKey::Source));
       LabelLicense->SetCaption(ini(IniKey::License));
       LabelAgreement->SetCaption(ini(IniKey::Agreement));
-      const std::string license = FSetupDir + ini(IniKey::LicenseFile);
+      const std::string license = FEngine.FSetupDir + ini(IniKey::LicenseFile);
       if (FileExists(license)) MemoLicense->LoadFromFile(license);
       break;
     }
@@ -157,9 +154,9 @@ void TFormInstaller::ButtonNextClick() {
       chkDesktop->SetEnabled(!ini(IniKey::DesktopShutCut).empty());
       chkProGroup->SetChecked(chkProGroup->Enabled());
       chkDesktop->SetChecked(chkDesktop->Enabled());
-      if (FIni) SetAppDir(FindDefaultDir(*FIni));
+      if (FEngine.FIni) SetAppDir(FEngine.FindDefaultDir(*FEngine.FIni));
       const bool selectable = ini(IniKey::SelectDirEnabled) == "True";
-      const std::string tips = FSetupDir + ini(IniKey::TipsFile);
+      const std::string tips = FEngine.FSetupDir + ini(IniKey::TipsFile);
       if (FileExists(tips)) MemoTips->LoadFromFile(tips);
       Panel1->SetVisible(false);
       Panel2->SetVisible(true);
@@ -199,15 +196,12 @@ void TFormInstaller::ButtonSetDirClick() {
 }
 
 void TFormInstaller::AppException(const std::exception& error) {
-  if (FormStatus != nullptr && FormStatus->Visible()) FormStatus->Hide();
+  if (FStatus && FStatus->Visible()) FStatus->Hide();
   ShowErrorMessage(error.what());
 }
 
 std::string TFormInstaller::GetAppDir() {
-  const std::string text = EditDestPath ? EditDestPath->Text() : FAppDir;
-  FAppDir = AddBackslash(text);
-  FAppDirBare = RemoveBackslash(FAppDir);
-  return FAppDir;
+  return AddBackslash(EditDestPath ? EditDestPath->Text() : FEngine.FAppDir);
 }
 
 void TFormInstaller::SetAppDir(const std::string& dir) {

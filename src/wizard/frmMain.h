@@ -1,10 +1,10 @@
-// frmMain: TFormInstaller, the wizard's main form, which is at the same time the install
-// engine (TInstallEngine, src/engine) and answers the engine's reports and questions with
-// its status window and message boxes (TWindowUi).
+// frmMain: TFormInstaller, the wizard's main form. It holds the install engine
+// (TInstallEngine, src/engine) and the window UI (TWindowUi) that answers the engine's
+// reports and questions with the wizard's status window and message boxes, and hands the
+// engine the install folder and the user's choices at the Install press.
 //
-// The engine works without any window: a test constructs the class, sets the folder fields
-// and calls ParseScriptLine and the rest directly, then reads the fields. The window and its
-// controls exist only after CreateForm; until then every control pointer is null.
+// The window and its controls exist only after CreateForm; until then every control pointer
+// is null. The engine works without the wizard: its tests build one of their own.
 #pragma once
 
 #include <array>
@@ -30,12 +30,21 @@ class TEdit;
 class TButton;
 class TCheckBox;
 
-class TFormInstaller : public TForm, public TInstallEngine {
+class TFormInstaller : public TForm {
 public:
   TFormInstaller();
   ~TFormInstaller() override;
   TFormInstaller(const TFormInstaller&) = delete;
   TFormInstaller& operator=(const TFormInstaller&) = delete;
+
+  // The install engine and the window UI it reports through.
+  TInstallEngine& Engine() { return FEngine; }
+  const TInstallEngine& Engine() const { return FEngine; }
+  IInstallUi& Ui() { return FWizardUi; }
+  // The engine's work that the wizard is known for, forwarded.
+  bool RunScript() { return FEngine.RunScript(); }
+  void ParseScriptLine(const std::string& line) { FEngine.ParseScriptLine(line); }
+  void ShowStatus(const std::string& text) { FEngine.ShowStatus(text); }
 
   // --- The wizard form ---
   // Creates the window (hidden) with every control, then runs FormCreate, which fills the
@@ -43,11 +52,12 @@ public:
   // that holds it. An error of FormCreate goes to the application's handler.
   void CreateForm(const std::string& exeName = Application::ExeName());
 
-  // Start-up: folders, the status window FormStatus (owned by this form), the interface
-  // file FIni, the restart switch, the caption, AppException as the application's error
-  // handler; then a press of ButtonNext from code.
+  // Start-up: folders, the status window (owned by this form and handed to its window UI),
+  // the interface file FIni, the restart switch, the caption, AppException as the
+  // application's error handler; then a press of ButtonNext from code.
   void FormCreate();
-  // Frees FIni, then FormStatus, then the entries of FUninstList.
+  // Frees FIni, then the status window (taken back from the window UI first), then the
+  // entries of FUninstList.
   void FormDestroy();
   // The page counter's press: 1 fills the license page, 2 shows the destination page.
   void ButtonNextClick();
@@ -60,11 +70,14 @@ public:
   void EditDestPathChange();
   // The application-wide error handler: hides the status window, beeps, shows the message.
   void AppException(const std::exception& error);
-  // The destination as the user left it in EditDestPath; refreshes FAppDir (trimmed, one
-  // trailing backslash) and FAppDirBare (without it). Without a window the text is FAppDir.
+  // The destination as the user left it in EditDestPath, trimmed, with one trailing
+  // backslash; the engine is handed it at the Install press. Without a window the text is
+  // the engine's FAppDir.
   std::string GetAppDir();
   // Puts the directory, trimmed, into EditDestPath.
   void SetAppDir(const std::string& dir);
+  // The status window, made by FormCreate; null before it and after FormDestroy.
+  TFormStatus* FormStatus() const { return FStatus.get(); }
 
   uint8_t FPage = 0;                // page counter of ButtonNextClick
   bool FRebootAsk = false;          // [Finally] Reboot is exactly "True"
@@ -96,11 +109,10 @@ public:
   // that the installation makes (the script walked for this folder, services' programs,
   // Uninst.log and the shortcuts' targets) exceeds what the ordinary path functions take.
   std::string DestinationRefusal(const std::string& folder);
-  // Asks before installing into an existing folder and runs the [Prepare] stop list; false
-  // when the user declined either.
+  // Hands the destination to the engine, asks before installing into an existing folder and
+  // runs the [Prepare] stop list; false when the user declined either.
   bool PrepareInstall();
-  // Hourglass, the destination folder, the status window and RunScript; the window is hidden
-  // and the cursor reset also when the script fails.
+  // The engine's installation (TInstallEngine::Install) into the destination.
   void Install();
 private:
   void InstallPress();
@@ -112,8 +124,9 @@ private:
   int FUnpacking = 0;                     // 0 not asked yet, 1 done, 2 to wait for, 3 failed
   void* FUnpackMutex = nullptr;           // the stub's mutex while it is waited for
   std::string FExeName;                   // as CreateForm was given it
-  std::unique_ptr<TFormStatus> FStatus;   // the window FormStatus points at
+  std::unique_ptr<TFormStatus> FStatus;   // the status window, handed to FWizardUi
   TWindowUi FWizardUi;                    // the engine's reports and questions
+  TInstallEngine FEngine{FWizardUi};      // made after FWizardUi, which it keeps
 };
 
 // The whole program: the wizard form made the application's main form, shown, and the

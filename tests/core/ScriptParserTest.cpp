@@ -168,6 +168,59 @@ TEST_F(Parser, SideFieldsKeepTheirBackslashesAndPersist) {
   EXPECT_EQ(f.FCmdKind, ckSaveCloseFile);
 }
 
+// The command of a line is a value: making it changes nothing in the parser, and taking it
+// gives exactly the fields that parsing the line gives.
+TEST_F(Parser, CommandIsAValueThatTheParserTakes) {
+  const std::string lines[] = {
+      "SourceDir=(SourceDir)files",
+      "CreateDir=(ApplicationDir)bin\\\\",
+      "CreateFile=(ApplicationDir)bin\\app.exe",
+      "Platform=<Windows98>",
+      "CreateRegKey=HKEY_CURRENT_USER\\\\Software\\\\(AppDir)",
+      "AddRegValue=Path=hex(2):41,00",
+      "OpenFile=(WindowsDir)win.ini",
+      "CheckAppend=[boot],shell=x",
+      "SaveCloseFile=",
+      "SaveCloseFile=(SystemDir)b\\\\c.ini",
+      "Unknown=x\\\\y",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    TScriptParser parsed = f;
+    parsed.FTextFileName = "earlier.ini";
+    parsed.ParseScriptLine(line);
+
+    TScriptParser taker = f;
+    taker.FTextFileName = "earlier.ini";
+    const TScriptCommand command = taker.ParseCommand(line);
+    EXPECT_EQ(taker.FCmdKind, ckNone);
+    EXPECT_EQ(taker.FCmdName, "");
+    EXPECT_EQ(taker.FTextFileName, "earlier.ini");
+    EXPECT_EQ(taker.FPlatform, 0);
+    EXPECT_EQ(taker.FValueType, rvNone);
+    EXPECT_EQ(taker.FRegKeySpec, "");
+    EXPECT_EQ(command.Kind, parsed.FCmdKind);
+
+    taker.Take(command);
+    EXPECT_EQ(taker.FCmdKind, parsed.FCmdKind);
+    EXPECT_EQ(taker.FCmdName, parsed.FCmdName);
+    EXPECT_EQ(taker.FCmdValue, parsed.FCmdValue);
+    EXPECT_EQ(taker.FTextFileName, parsed.FTextFileName);
+    EXPECT_EQ(taker.FPlatform, parsed.FPlatform);
+    EXPECT_EQ(taker.FValueType, parsed.FValueType);
+    EXPECT_EQ(taker.FRegKeySpec, parsed.FRegKeySpec);
+    EXPECT_EQ(taker.FRegRootName, parsed.FRegRootName);
+    EXPECT_EQ(taker.FRegKeyPath, parsed.FRegKeyPath);
+  }
+  // The operand keeps its doubled backslashes; the value folds them.
+  const TScriptCommand key =
+      f.ParseCommand("CreateRegKey=HKEY_CURRENT_USER\\\\Software\\\\(AppDir)");
+  EXPECT_EQ(key.Operand, "HKEY_CURRENT_USER\\\\Software\\\\C:\\App");
+  EXPECT_EQ(key.Name, "HKEY_CURRENT_USER");
+  EXPECT_EQ(key.KeyPath, "\\Software\\\\C:\\App");
+  EXPECT_EQ(key.Value, "\\Software\\C:\\App");
+}
+
 TEST_F(Parser, PlaceholdersInOrderAndOnlyInTheOperand) {
   // A later row searches what an earlier one put in; a row does not search its own output.
   f.FSetupDir = "S:\\(AppDir)\\";

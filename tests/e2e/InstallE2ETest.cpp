@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "FileUtils.h"
+#include "InstallEngine.h"
 #include "InstCodes.h"
+#include "RecordingUi.h"
 #include "ShellTestUtil.h"
 #include "TempDir.h"
 #include "TestServices.h"
 #include "WizardRun.h"
-#include "frmMain.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ protected:
 
   // A running service of our own, named in the stop list.
   void StartRunningService() {
-    TFormInstaller creator;
+    TRecordingUi ui;
+    TInstallEngine creator{ui};
     creator.FTimings = TTimings::None();
     TStringList block;
     block.Lines = {"CreateService=" + running, "DisplayName=" + running, "DesiredAccess=1",

@@ -6,11 +6,13 @@
 #include "FileUtils.h"
 #include "IniFile.h"
 #include "InstCodes.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "Screen.h"
 #include "Services.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "frmMain.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
@@ -20,12 +22,10 @@ namespace {
 class ActionLists : public testing::Test {
 protected:
   ActionLists() : status(nullptr) {
-    FormStatus = &status;
     f.FAppDir = dir.Path();
     f.FAppDirBare = RemoveBackslash(dir.Path());
     f.FTimings = TTimings::None();  // the tests wait for the states they check themselves
   }
-  ~ActionLists() override { FormStatus = nullptr; }
 
   void Ini(const std::string& text) {
     WriteBytes(dir / "interface.ini", text);
@@ -57,7 +57,9 @@ protected:
 
   TempDir dir;
   TFormStatus status;
-  TFormInstaller f;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine f{ui};
 };
 
 TEST_F(ActionLists, EmptyListIsDoneAndCleansUp) {
@@ -128,7 +130,7 @@ TEST_F(ActionLists, RunningServiceStopsOnlyWithConsent) {
   TTestServiceCleanup services;
   const std::string first = services.NewName("StopA"), second = services.NewName("StopB");
   for (const auto& name : {first, second}) {
-    TFormInstaller creator;
+    TInstallEngine creator{ui};
     TStringList block;
     block.Lines = {"CreateService=" + name, "DisplayName=" + name, "DesiredAccess=SERVICE_ALL_ACCESS",
                    "ServiceType=SERVICE_WIN32_OWN_PROCESS", "StartType=SERVICE_DEMAND_START",

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "IniFile.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
 #include "Registry.h"
 #include "TempDir.h"
-#include "frmMain.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ protected:
   TRegTestKey key;
   TempDir dir;
   std::string path = dir / "interface.ini";
-  TFormInstaller engine;
+  TRecordingUi ui;
+  TInstallEngine engine{ui};
 };
 
 TEST_F(FindDefaultDir, TriesEachEntryInTurnThenDefaultDir) {

@@ -12,11 +12,13 @@
 
 #include "Errors.h"
 #include "FileUtils.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
 #include "TempDir.h"
 #include "TestServices.h"
+#include "WindowUi.h"
 #include "WizardRun.h"
-#include "frmMain.h"
 #include "frmStatus.h"
 
 namespace {
@@ -52,7 +54,6 @@ protected:
     target = drive + "app\\";
     TempDir::RemoveTree(target);
     ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
-    FormStatus = &status;
     f.FSetupDir = dir.Path();
     f.FAppDir = target;
     f.FAppDirBare = target.substr(0, target.size() - 1);
@@ -63,7 +64,6 @@ protected:
     WriteBytes(dir / "files\\small.bin", "small");
   }
   void TearDown() override {
-    FormStatus = nullptr;
     if (!drive.empty()) TempDir::RemoveTree(target);
   }
   std::string Run(const std::string& line) {
@@ -93,7 +93,9 @@ protected:
   std::string drive, target;
   TempDir dir;
   TFormStatus status{nullptr};
-  TFormInstaller f;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine f{ui};
   TSharedCounters counters;
 };
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "IniFile.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "TempDir.h"
-#include "frmMain.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ TEST_F(IniFile, ReadIniListFollowsTheNumberedKeyRule) {
       {"at most 99, never Key100", hundred, first99},
       {"names ignore case", "EXECUTE=a\r\nexecute2=b\r\n", {"a", "b"}},
   };
-  TFormInstaller engine;
+  TRecordingUi ui;
+  TInstallEngine engine{ui};
   engine.FIni.reset(new TIniFile(path));
   for (const Case& c : cases) {
     Write("[Finally]\r\n" + c.body);
@@ -77,7 +79,8 @@ TEST_F(IniFile, ReadIniListFollowsTheNumberedKeyRule) {
 }
 
 TEST(IniFileAbsent, ReadIniListWithoutReaderGivesAnEmptyList) {
-  TFormInstaller engine;
+  TRecordingUi ui;
+  TInstallEngine engine{ui};
   TStringList list;
   list.Add("old entry");
   engine.ReadIniList(list, IniKey::StopService);

@@ -31,7 +31,7 @@ protected:
     CopyFileA((TestProgramFolder() + "MarkerApp.exe").c_str(), (dir / "files\\app.exe").c_str(),
               FALSE);
     app = dir / "dest\\";
-    form.FTimings = TTimings::None();  // no fixed wait after a service stop
+    form.Engine().FTimings = TTimings::None();  // no fixed wait after a service stop
   }
 
   void Package(const std::string& ini, const std::string& script) {
@@ -76,7 +76,7 @@ TEST_F(InstallPress, InstallsEverythingAndOffersFinish) {
   EXPECT_EQ(form.ButtonNext->Caption(), "完成(&F)");
   EXPECT_FALSE(form.ButtonCancel->Enabled());
   EXPECT_TRUE(form.Panel2->Visible());
-  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_FALSE(form.FormStatus()->Visible());
   EXPECT_EQ(ScreenCursor(), crDefault);
 
   const std::string group = dir / "Programs\\Demo Group\\";
@@ -216,7 +216,7 @@ TEST_F(InstallPress, ScriptErrorLeavesThePageAndNoRecord) {
   EXPECT_EQ(form.FPage, 3);
   EXPECT_EQ(form.ButtonNext->Caption(), "安装(&S)");
   EXPECT_TRUE(form.ButtonCancel->Enabled());
-  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_FALSE(form.FormStatus()->Visible());
   EXPECT_EQ(ScreenCursor(), crDefault);
   EXPECT_TRUE(FileExists(app + "app.exe"));
   EXPECT_FALSE(FileExists(app + "Uninst.log"));

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "InstCodes.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
 #include "Registry.h"
-#include "frmMain.h"
 
 using namespace std::string_literals;
 
@@ -26,19 +27,19 @@ class Values : public testing::Test {
 protected:
   Values() {
     EXPECT_TRUE(FReg.OpenKey(FKey.Path(), true));
-    FForm.FAppDirBare = "C:\\App";
+    FEngine.FAppDirBare = "C:\\App";
   }
 
   void Load(const std::vector<std::string>& script) {
     FLines.Lines = script;
     FIndex = 0;
-    FForm.ParseScriptLine(Trim(FLines[0]));
+    FEngine.ParseScriptLine(Trim(FLines[0]));
   }
   // Writes the value of the script's first line; returns the line index afterwards.
   int32_t Write(const std::vector<std::string>& script) {
     Load(script);
-    TFormInstaller::THexBuffer buffer{};
-    FForm.WriteScriptValue(FReg, ReadScriptValue(FForm, FLines, FIndex, buffer));
+    TInstallEngine::THexBuffer buffer{};
+    FEngine.WriteScriptValue(FReg, ReadScriptValue(FEngine, FLines, FIndex, buffer));
     return FIndex;
   }
   RawValue Read(const std::string& name) {
@@ -47,7 +48,8 @@ protected:
 
   TRegTestKey FKey;
   TRegistry FReg;
-  TFormInstaller FForm;
+  TRecordingUi ui;
+  TInstallEngine FEngine{ui};
   TStringList FLines;
   int32_t FIndex = -1;
 };
@@ -74,12 +76,12 @@ TEST_F(Values, ContinuedLists) {
   };
   for (const auto& c : cases) {
     Load(c.script);
-    TFormInstaller::THexBuffer buffer{};
-    size_t n = FForm.ReadHexValue(FLines, FIndex, buffer);
+    TInstallEngine::THexBuffer buffer{};
+    size_t n = FEngine.ReadHexValue(FLines, FIndex, buffer);
     EXPECT_EQ(AsText(buffer.data(), n), c.bytes)
         << c.script[0] << " gave " << HexDump(AsText(buffer.data(), n));
     EXPECT_EQ(FIndex, c.index) << c.script[0];
-    EXPECT_EQ(FForm.FCmdValue, "") << c.script[0];
+    EXPECT_EQ(FEngine.FCmdValue, "") << c.script[0];
   }
 }
 
@@ -110,7 +112,7 @@ TEST_F(Values, WrittenWithExactTypeAndBytes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Write(c.script), c.index) << c.script[0];
-    RawValue v = Read(FForm.FCmdName);
+    RawValue v = Read(FEngine.FCmdName);
     ASSERT_EQ(v.rc, ERROR_SUCCESS) << c.script[0];
     EXPECT_EQ(v.type, c.type) << c.script[0];
     EXPECT_EQ(v.bytes, c.data) << c.script[0] << " gave " << HexDump(v.bytes);
@@ -155,9 +157,9 @@ TEST_F(Values, AValueBeyondTheBufferIsRefusedAndNothingIsWritten) {
       Write(script);
       ADD_FAILURE() << "no error for " << script[0];
     } catch (const ERegistryException& e) {
-      EXPECT_EQ(e.Message(), "Failed to set data for '" + FForm.FCmdName + "'");
+      EXPECT_EQ(e.Message(), "Failed to set data for '" + FEngine.FCmdName + "'");
     }
-    RawValue v = Read(FForm.FCmdName);
+    RawValue v = Read(FEngine.FCmdName);
     EXPECT_EQ(v.type, static_cast<DWORD>(REG_SZ)) << script[0];
     EXPECT_EQ(v.bytes, "old\0"s) << script[0];
   }
@@ -174,7 +176,7 @@ TEST_F(Values, ARefusedWriteRaisesAfterTheLinesAreConsumed) {
       Write(script);
       ADD_FAILURE() << "no error for " << script[0];
     } catch (const ERegistryException& e) {
-      EXPECT_EQ(e.Message(), "Failed to set data for '" + FForm.FCmdName + "'");
+      EXPECT_EQ(e.Message(), "Failed to set data for '" + FEngine.FCmdName + "'");
     }
     EXPECT_EQ(FIndex, 1) << script[0];
   }

@@ -7,10 +7,13 @@
 #include "Errors.h"
 #include "FileUtils.h"
 #include "Handle.h"
+#include "InstallEngine.h"
+#include "InstallRecordStore.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "frmMain.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
@@ -18,7 +21,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The child's result goes back through its uninstall record.
-void SaveUninstLogTo(TFormInstaller& installer) { installer.SaveUninstLog(); }
+void SaveUninstLogTo(TInstallEngine& installer) { installer.SaveUninstLog(); }
 
 std::string Dword(uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); }
 
@@ -27,7 +30,6 @@ std::string Dword(uint32_t n) { return std::string(reinterpret_cast<const char*>
 class Executor : public testing::Test {
 protected:
   Executor() : status(nullptr) {
-    FormStatus = &status;
     f.FSetupDir = dir.Path();
     f.FAppDir = dir / "app\\";
     f.FAppDirBare = dir / "app";
@@ -38,7 +40,6 @@ protected:
              testing::UnitTest::GetInstance()->current_test_info()->name();
   }
   ~Executor() override {
-    FormStatus = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, regKey.c_str());
   }
 
@@ -61,7 +62,9 @@ protected:
 
   TempDir dir;
   TFormStatus status;
-  TFormInstaller f;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine f{ui};
   std::string regKey;
   TSharedCounters counters;
 };
@@ -121,6 +124,41 @@ TEST_F(Executor, FullScriptRecordsEveryCreationInOrder) {
 // Folder and file names that end in a double-byte character whose second byte is 0x5C,
 // the code of "\\": each level of the folder is made, the file name is the part after the
 // last real "\\", and the entries name what was made.
+// The installation into a folder handed over: the folder trimmed, made with its parents
+// (only the parents go into a fresh install record), the script run with the status shown,
+// and the status hidden and the cursor back at the end, also when the script fails.
+TEST_F(Executor, InstallMakesTheFolderAndRunsTheScriptWhileBusy) {
+  Script({"CreateDir=(ApplicationDir)sub"});
+  f.FRecord.AddFolder("C:\\Stale");
+  const std::string folder = dir / "new\\deeper";
+  f.Install("  " + folder + "\\ ");
+  EXPECT_EQ(f.FAppDir, folder + "\\");
+  EXPECT_EQ(f.FAppDirBare, folder);
+  EXPECT_TRUE(DirectoryExists(folder + "\\sub"));
+  EXPECT_FALSE(f.FRecord.HasFolder("C:\\Stale"));
+  EXPECT_TRUE(f.FRecord.HasFolder(LongFolderPath(dir / "new")));
+  EXPECT_FALSE(f.FRecord.HasFolder(LongFolderPath(folder)));
+  ASSERT_GE(ui.Calls.size(), 4u);
+  EXPECT_EQ(ui.Calls[0], "busy");
+  EXPECT_EQ(ui.Calls[1], "show");
+  EXPECT_EQ(ui.Calls[ui.Calls.size() - 2], "hide");
+  EXPECT_EQ(ui.Calls.back(), "idle");
+  EXPECT_FALSE(status.Visible());
+
+  ui.Calls.clear();
+  Script({"SourceDir=(SourceDir)files", "CreateFile=(ApplicationDir)missing.dll"});
+  try {
+    f.Install(folder);
+    FAIL() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "无法复制文件 " + folder + "\\missing.dll, 是否要忽略此错误!");
+  }
+  ASSERT_GE(ui.Calls.size(), 2u);
+  EXPECT_EQ(ui.Calls[ui.Calls.size() - 2], "hide");
+  EXPECT_EQ(ui.Calls.back(), "idle");
+  EXPECT_FALSE(status.Visible());
+}
+
 TEST_F(Executor, DoubleByteNamesWithABackslashSecondByte) {
   const std::string app = f.FAppDir;
   for (const std::string& name : {std::string("\x9C\x5C"), std::string("a\x81\x5C\x9C\x5C")}) {
@@ -346,7 +384,7 @@ TEST_F(Executor, ScriptCutOffInsideABlockOrAValue) {
 TEST_F(Executor, ChildOfTheWindows9xFamily) {
   char folder[MAX_PATH] = {};
   if (!GetEnvironmentVariableA("SETUP_TEST_9X_DIR", folder, MAX_PATH)) GTEST_SKIP();
-  TFormInstaller child;
+  TInstallEngine child{ui};
   ASSERT_EQ(child.FPlatformId, 1);
   child.FSetupDir = folder;
   child.FAppDir = std::string(folder) + "app\\";

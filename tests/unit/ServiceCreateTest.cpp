@@ -4,10 +4,11 @@
 
 #include "Errors.h"
 #include "InstCodes.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "Services.h"
 #include "TempDir.h"
 #include "TestServices.h"
-#include "frmMain.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ struct ConstCase {
 };
 
 void ExpectConstants(const std::vector<ConstCase>& cases) {
-  TFormInstaller f;
+  TRecordingUi ui;
+  TInstallEngine f{ui};
   for (const ConstCase& c : cases) {
     EXPECT_EQ(f.ServiceConstant("Key=" + c.value, c.group), c.expected)
         << "group " << int(c.group) << " value \"" << c.value << "\"";
@@ -120,7 +122,8 @@ TEST(ServiceConstant, IntegerRule) {
 }
 
 TEST(ServiceConstant, SplitsTheLineAtItsFirstEqualsSign) {
-  TFormInstaller f;
+  TRecordingUi ui;
+  TInstallEngine f{ui};
   // The key is ignored; the value is everything after the first "=".
   EXPECT_EQ(f.ServiceConstant("StartType=SERVICE_DISABLED", sgStartType), 4);
   EXPECT_EQ(f.ServiceConstant("=SERVICE_DISABLED", sgStartType), 4);
@@ -243,7 +246,8 @@ protected:
   }
 
   TempDir dir;
-  TFormInstaller f;
+  TRecordingUi ui;
+  TInstallEngine f{ui};
   TTestServiceCleanup cleanup;
 };
 

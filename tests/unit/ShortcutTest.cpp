@@ -8,12 +8,15 @@
 
 #include "ComPtr.h"
 #include "FileUtils.h"
+#include "IniFile.h"
 #include "InstCodes.h"
-#include "Registry.h"
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "RegTestKey.h"
+#include "Registry.h"
 #include "ShellTestUtil.h"
 #include "TempDir.h"
-#include "frmMain.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
@@ -39,7 +42,6 @@ bool ComIsFree() {
 class Shortcuts : public testing::Test {
 protected:
   Shortcuts() : status(nullptr) {
-    FormStatus = &status;
     programs = dir / "Programs\\";
     desktop = dir / "Desktop\\";
     f.FAppDir = dir / "App\\";
@@ -49,7 +51,6 @@ protected:
     for (auto* value : {&programsValue, &userProgramsValue}) value->Set(dir / "Programs");
     for (auto* value : {&desktopValue, &userDesktopValue}) value->Set(dir / "Desktop");
   }
-  ~Shortcuts() override { FormStatus = nullptr; }
 
   TempDir dir;
   TSavedValue programsValue{HKEY_CURRENT_USER, kShellFolders, "Programs"};
@@ -57,7 +58,9 @@ protected:
   TSavedValue userProgramsValue{HKEY_CURRENT_USER, kUserShellFolders, "Programs"};
   TSavedValue userDesktopValue{HKEY_CURRENT_USER, kUserShellFolders, "Desktop"};
   TFormStatus status;
-  TFormInstaller f;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine f{ui};
   std::string programs, desktop;
 };
 
@@ -94,7 +97,7 @@ TEST_F(Shortcuts, LinksPointAtTheTargetAndItsFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target + " -> " + c.folder + c.name);
-    TFormInstaller installer;
+    TInstallEngine installer{ui};
     installer.FAppDir = f.FAppDir;
     status.SetStatus("before");
     installer.CreateShortcut(c.target, c.name, c.kind, c.sub);
@@ -178,7 +181,7 @@ TEST_F(Shortcuts, FileThatCannotBeMadeIsStillRecorded) {
     } else {
       programsValue.Set(c.programsFolder);
     }
-    TFormInstaller installer;
+    TInstallEngine installer{ui};
     installer.FAppDir = f.FAppDir;
     EXPECT_NO_THROW(installer.CreateShortcut("(ApplicationDir)app.exe", c.name, sfProgramGroup,
                                              c.sub));
@@ -187,6 +190,47 @@ TEST_F(Shortcuts, FileThatCannotBeMadeIsStillRecorded) {
     EXPECT_TRUE(ComIsFree()) << "OLE left initialised";
   }
   EXPECT_FALSE(DirectoryExists(dir / "Missing"));
+}
+
+// The user's choice picks the shortcuts; their targets, names and folder come from the
+// interface file, the program group's first.
+TEST_F(Shortcuts, ChosenShortcutsAreMadeFromTheInterfaceFile) {
+  WriteBytes(dir / "interface.ini",
+             "[Step2]\r\nProGroupShutCut=(ApplicationDir)app.exe\r\nProGroupShutCutName=演示.lnk\r\n"
+             "ProGroupDir=演示\r\nDesktopShutCut=(ApplicationDir)app.exe\r\n"
+             "DesktopShutCutName=Demo.lnk\r\n");
+  const Lines group = {"CreateFolder_PM=" + programs + "演示\\",
+                       "CreateFile_PM=" + programs + "演示\\演示.lnk"};
+  const std::string onDesktop = "CreateFile_PM=" + desktop + "Demo.lnk";
+  const struct {
+    bool programGroup, desktop;
+    Lines entries;
+  } cases[] = {
+      {false, false, {}},
+      {true, false, group},
+      {false, true, {onDesktop}},
+      {true, true, {group[0], group[1], onDesktop}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.programGroup) + std::to_string(c.desktop));
+    TInstallEngine installer{ui};
+    installer.FAppDir = f.FAppDir;
+    installer.FIni.reset(new TIniFile(dir / "interface.ini"));
+    TShortcutChoice choice;
+    choice.ProgramGroup = c.programGroup;
+    choice.Desktop = c.desktop;
+    installer.CreateShortcuts(choice);
+    EXPECT_EQ(installer.FUninstList.Lines, c.entries);
+    for (const char* link : {"Programs\\演示\\演示.lnk", "Desktop\\Demo.lnk"}) {
+      const bool chosen = std::string(link)[0] == 'P' ? c.programGroup : c.desktop;
+      EXPECT_EQ(ReadLink(dir / link).loaded, chosen) << link;
+      DeleteFileA((dir / link).c_str());
+    }
+  }
+  // Without an interface file there is nothing to make.
+  TInstallEngine bare{ui};
+  bare.CreateShortcuts(TShortcutChoice{true, true});
+  EXPECT_TRUE(bare.FUninstList.Lines.empty());
 }
 
 TEST_F(Shortcuts, ShellFolderOfAnotherTypeRaisesTheRegistryError) {

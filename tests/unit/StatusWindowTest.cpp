@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "InstallEngine.h"
+#include "RecordingUi.h"
 #include "Screen.h"
-#include "frmMain.h"
+#include "WindowUi.h"
 #include "frmStatus.h"
 
 namespace {
 
-// A status window of its own per test, installed as the program's one window.
+// A status window of its own per test, handed to the engine's window UI.
 class StatusWindow : public testing::Test {
 protected:
-  StatusWindow() : status(nullptr) { FormStatus = &status; }
-  ~StatusWindow() override { FormStatus = nullptr; }
+  StatusWindow() : status(nullptr) {}
 
   // A text whose label reaches past the window's right edge by about `beyond` pixels.
   std::string TextBeyondEdge(int beyond) {
@@ -24,7 +25,9 @@ protected:
   }
 
   TFormStatus status;
-  TFormInstaller installer;
+  TWindowUi window{&status};
+  TRecordingUi ui{window};
+  TInstallEngine installer{ui};
 };
 
 TEST_F(StatusWindow, StartsHiddenWithItsLayout) {
@@ -96,8 +99,8 @@ TEST_F(StatusWindow, CloseRequestsAreRefused) {
 }
 
 TEST(StatusWindowAbsent, ShowStatusWithoutWindowDoesNothing) {
-  TFormInstaller installer;
-  FormStatus = nullptr;
+  TWindowUi window;
+  TInstallEngine installer{window};
   installer.ShowStatus("nobody listens");
 }
 

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "Errors.h"
+#include "InstallEngine.h"
 #include "InstallRecordStore.h"
+#include "RecordingUi.h"
 #include "TempDir.h"
-#include "frmMain.h"
 
 namespace {
 
 TEST(UninstLog, SavedNewestFirstWithCrLf) {
   TempDir dir;
-  TFormInstaller f;
+  TRecordingUi ui;
+  TInstallEngine f{ui};
   f.FAppDir = dir.Path();
   f.FUninstList.Lines = {"CreateDir=C:\\Demo", "CreateFile=C:\\Demo\\demo.exe",
                          "CreateFile=C:\\Demo\\demo.exe", "CreateFolder_PM=P:\\程序\\"};
@@ -36,7 +38,8 @@ TEST(UninstLog, RecordFollowsTheLogAndMerges) {
   const std::string folder = LongFolderPath(dir.Path());
   const TRecordedValue first{"HKEY_CURRENT_USER", "Software\\Tav", "v", true, 1, "earliest"};
   {
-    TFormInstaller f;
+    TRecordingUi ui;
+    TInstallEngine f{ui};
     f.FAppDir = dir.Path();
     f.FUninstList.Lines = {"CreateFile=C:\\Demo\\demo.exe"};
     f.FRecord.AddFolder("C:\\Tools");
@@ -44,7 +47,8 @@ TEST(UninstLog, RecordFollowsTheLogAndMerges) {
     f.SaveUninstLog();
   }
   {
-    TFormInstaller f;
+    TRecordingUi ui;
+    TInstallEngine f{ui};
     f.FAppDir = dir.Path();
     f.FUninstList.Lines = {"CreateFile=C:\\Demo\\other.exe", "CreateDir=C:\\Demo"};
     f.FRecord.AddFolder("C:\\Other");
@@ -67,7 +71,8 @@ TEST(UninstLog, RecordFollowsTheLogAndMerges) {
 
 TEST(UninstLog, FolderGoneRaisesTheFileLayersError) {
   TempDir dir;
-  TFormInstaller f;
+  TRecordingUi ui;
+  TInstallEngine f{ui};
   f.FAppDir = dir / "gone\\";
   f.FUninstList.Add("CreateDir=x");
   try {

@@ -199,14 +199,14 @@ TEST_F(Wizard, StartUpFillsTheLicensePage) {
   Open();
   EXPECT_EQ(form.FPage, 1);
   EXPECT_EQ(form.Caption(), "Tavrick Installer - 演示 1.0");
-  ASSERT_NE(FormStatus, nullptr);
-  EXPECT_EQ(FormStatus->Caption(), form.Caption());
-  EXPECT_FALSE(FormStatus->Visible());
-  EXPECT_EQ(GetWindow(FormStatus->Handle(), GW_OWNER), form.Handle());
-  EXPECT_EQ(form.FSetupDir, dir.Path());
-  EXPECT_EQ(form.FWindowsDir.back(), '\\');
-  EXPECT_EQ(form.FSystemDir.back(), '\\');
-  EXPECT_EQ(form.FPlatform, 0);
+  ASSERT_NE(form.FormStatus(), nullptr);
+  EXPECT_EQ(form.FormStatus()->Caption(), form.Caption());
+  EXPECT_FALSE(form.FormStatus()->Visible());
+  EXPECT_EQ(GetWindow(form.FormStatus()->Handle(), GW_OWNER), form.Handle());
+  EXPECT_EQ(form.Engine().FSetupDir, dir.Path());
+  EXPECT_EQ(form.Engine().FWindowsDir.back(), '\\');
+  EXPECT_EQ(form.Engine().FSystemDir.back(), '\\');
+  EXPECT_EQ(form.Engine().FPlatform, 0);
   EXPECT_EQ(form.LabelWelcome->Caption(), "欢迎安装");
   EXPECT_EQ(form.LabelSource->Caption(), "作者");
   EXPECT_EQ(form.LabelLicense->Caption(), "许可");
@@ -264,7 +264,7 @@ TEST_F(Wizard, RebootSwitchIsExactlyTrue) {
 TEST_F(Wizard, MissingInterfaceFileGivesEmptyTextsAndNoProposal) {
   Open();
   EXPECT_EQ(form.Caption(), "Tavrick Installer - ");
-  EXPECT_EQ(FormStatus->Caption(), "Tavrick Installer - ");
+  EXPECT_EQ(form.FormStatus()->Caption(), "Tavrick Installer - ");
   EXPECT_EQ(form.MemoLicense->Text(), "");
   Next();
   EXPECT_EQ(form.FPage, 2);
@@ -457,8 +457,9 @@ TEST_F(Wizard, GetAppDirReadsTheEditAfresh) {
   for (const auto& c : cases) {
     form.EditDestPath->SetText(c.edit);
     EXPECT_EQ(form.GetAppDir(), c.appDir);
-    EXPECT_EQ(form.FAppDir, c.appDir);
-    EXPECT_EQ(form.FAppDirBare, c.bare);
+    form.Engine().SetAppDir(form.GetAppDir());
+    EXPECT_EQ(form.Engine().FAppDir, c.appDir);
+    EXPECT_EQ(form.Engine().FAppDirBare, c.bare);
   }
   form.SetAppDir("\t  E:\\Trimmed \r\n");
   EXPECT_EQ(form.EditDestPath->Text(), "E:\\Trimmed");
@@ -519,12 +520,12 @@ TEST_F(WizardErrors, ErrorsOfEventHandlersReachAppException) {
   // which hides the status window first.
   form.Show();
   form.ShowStatus("正在安装...");
-  ASSERT_TRUE(FormStatus->Visible());
+  ASSERT_TRUE(form.FormStatus()->Visible());
   form.ButtonCancel->OnClick = [] { throw Exception("无法复制文件 C:\\x, 是否要忽略此错误!"); };
   SendMessageA(form.ButtonCancel->Handle(), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() == 2; }));
   EXPECT_EQ(boxes.Texts()[1], "无法复制文件 C:\\x, 是否要忽略此错误!");
-  EXPECT_FALSE(FormStatus->Visible());
+  EXPECT_FALSE(form.FormStatus()->Visible());
   EXPECT_TRUE(form.Visible());
 }
 

@@ -12,6 +12,7 @@
 #include "InstallRecord.h"
 #include "InstallUi.h"
 #include "InterfaceSchema.h"
+#include "PackedLines.h"
 #include "ScriptParser.h"
 #include "ScriptWalk.h"
 #include "StringList.h"
@@ -143,7 +144,7 @@ public:
 
   // --- Executor state ---
   std::string FSourceDir;    // source folder of file copies, with a trailing backslash
-  TStringList FUninstList;   // uninstall entries in the order of creation
+  TPackedStringList FUninstList;  // uninstall entries in the order of creation
 
 private:
   IInstallUi& FUi;

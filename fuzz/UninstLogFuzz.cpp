@@ -60,7 +60,7 @@ void FuzzUninstLog(const uint8_t* data, size_t size) {
       case ukRegValue: {
         const TUninstStep first = ParseUninstLine(step.Line, Protected());
         const bool asLogged = first.KeyPath == step.KeyPath && first.ValueName == step.ValueName;
-        FUZZ_CHECK(asLogged || record.FindValue(step.RootName, step.KeyPath, step.ValueName) != nullptr);
+        FUZZ_CHECK(asLogged || record.FindValue(step.RootName, step.KeyPath, step.ValueName).has_value());
         FUZZ_CHECK("(" + step.RootName + "\\" == step.Line.substr(12, step.RootName.size() + 2));
         break;
       }

@@ -51,8 +51,9 @@ std::string LoadFileText(const std::string& fileName) {
 
 void TStringList::LoadFromFile(const std::string& fileName) { SetText(LoadFileText(fileName)); }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
-  const std::string content = Text();
+void TStringList::SaveToFile(const std::string& fileName) const { SaveFileText(fileName, Text()); }
+
+void SaveFileText(const std::string& fileName, const std::string& content) {
   // A read-only file or a folder of that name cannot be written over, whether or not the
   // rename below would manage it (Wine's does).
   const DWORD attributes = SysGetFileAttributes(fileName);

@@ -99,64 +99,168 @@ namespace {
 
 // A hash of a value's place that SameFileName's equality keeps: ASCII letters folded in every
 // byte (a trail byte folded too only merges more places, which the comparison then tells apart).
-uint64_t PlaceHash(const std::string& rootName, const std::string& keyPath,
-                   const std::string& name) {
-  uint64_t hash = 14695981039346656037ull;
-  auto add = [&](const std::string& text) {
-    for (char c : text) {
-      hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      hash *= 1099511628211ull;
-    }
-    hash ^= 0xFF;  // no byte of a text: ends the part
+// The root name, key path and value name each add their part in turn.
+const uint64_t kHashStart = 14695981039346656037ull;
+
+uint64_t AddToHash(uint64_t hash, const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     hash *= 1099511628211ull;
-  };
-  add(rootName);
-  add(keyPath);
-  add(name);
+  }
+  hash ^= 0xFF;  // no byte of a text: ends the part
+  hash *= 1099511628211ull;
   return hash;
 }
 
-bool SamePlace(const TRecordedValue& v, const std::string& rootName, const std::string& path,
-               const std::string& name) {
-  // Value names compare without regard to case, as the registry does.
-  return v.RootName == rootName && SameFileName(v.KeyPath, path) && SameFileName(v.Name, name);
+uint64_t AddToHash(uint64_t hash, const std::string& text) {
+  return AddToHash(hash, text.data(), text.size());
+}
+
+bool SameBytes(const char*& p, const std::string& text) {
+  const size_t n = GetCount(p);
+  const bool same = n == text.size() && text.compare(0, n, p, n) == 0;
+  p += n;
+  return same;
 }
 
 }  // namespace
 
-const TRecordedValue* TInstallRecord::FindValue(const std::string& rootName,
-                                             const std::string& keyPath,
-                                             const std::string& name) const {
-  // The table is at most half full; it grows by doubling and is filled anew then.
-  if (ValuesIndexed > Values.size() || ValueSlots.size() < 2 * Values.size() + 2) {
-    size_t size = 16;
-    while (size < 2 * Values.size() + 2) size *= 2;
-    ValueSlots.assign(size, 0);
-    ValuesIndexed = 0;
+TRecordedValues::TView TRecordedValues::View(size_t i) const {
+  TView v;
+  const char* p = FBytes.At(FValues[i]);
+  v.Key = GetCount(p);
+  const char form = *p++;
+  v.Existed = form == 1;
+  v.Type = form != 0 ? static_cast<uint32_t>(GetCount(p)) : 0;
+  v.NameSize = GetCount(p);
+  v.Name = p;
+  p += v.NameSize;
+  v.DataSize = GetCount(p);
+  v.Data = p;
+  return v;
+}
+
+void TRecordedValues::ReadKey(size_t k, std::string& rootName, std::string& keyPath) const {
+  const char* p = FBytes.At(FKeys[k]);
+  size_t n = GetCount(p);
+  rootName.assign(p, n);
+  p += n;
+  n = GetCount(p);
+  keyPath.assign(p, n);
+}
+
+TRecordedValue TRecordedValues::operator[](size_t i) const {
+  const TView v = View(i);
+  TRecordedValue value;
+  ReadKey(v.Key, value.RootName, value.KeyPath);
+  value.Name.assign(v.Name, v.NameSize);
+  value.Existed = v.Existed;
+  value.Type = v.Type;
+  value.Data.assign(v.Data, v.DataSize);
+  return value;
+}
+
+void TRecordedValues::push_back(const TRecordedValue& value) {
+  // Values come key by key: the key of the value before is the one most often shared.
+  bool sameKey = false;
+  if (!FKeys.empty()) {
+    const char* p = FBytes.At(FKeys.back());
+    sameKey = SameBytes(p, value.RootName) && SameBytes(p, value.KeyPath);
   }
-  const size_t mask = ValueSlots.size() - 1;
-  for (; ValuesIndexed < Values.size(); ++ValuesIndexed) {
-    const TRecordedValue& v = Values[ValuesIndexed];
-    size_t slot = PlaceHash(v.RootName, v.KeyPath, v.Name) & mask;
-    while (ValueSlots[slot] != 0) slot = (slot + 1) & mask;
-    ValueSlots[slot] = static_cast<uint32_t>(ValuesIndexed + 1);
+  if (!sameKey) {
+    FPiece.clear();
+    PutCount(FPiece, value.RootName.size());
+    FPiece += value.RootName;
+    PutCount(FPiece, value.KeyPath.size());
+    FPiece += value.KeyPath;
+    FKeys.push_back(FBytes.Append(FPiece.data(), FPiece.size()));
   }
-  const std::string path = NormalizeKeyPath(keyPath);
-  // The first of the equal places in Values: probing meets them in the order they were added.
-  const TRecordedValue* found = nullptr;
-  for (size_t slot = PlaceHash(rootName, path, name) & mask; ValueSlots[slot] != 0;
-       slot = (slot + 1) & mask) {
-    const TRecordedValue& v = Values[ValueSlots[slot] - 1];
-    if (SamePlace(v, rootName, path, name) && (found == nullptr || &v < found)) found = &v;
+  FPiece.clear();
+  PutCount(FPiece, FKeys.size() - 1);
+  // 0: no earlier value (type 0); 1: an earlier value, its type follows; 2: none, a type all
+  // the same.
+  FPiece += static_cast<char>(value.Existed ? 1 : value.Type != 0 ? 2 : 0);
+  if (value.Existed || value.Type != 0) PutCount(FPiece, value.Type);
+  PutCount(FPiece, value.Name.size());
+  FPiece += value.Name;
+  PutCount(FPiece, value.Data.size());
+  FPiece += value.Data;
+  FValues.push_back(FBytes.Append(FPiece.data(), FPiece.size()));
+  if (FSlots.size() < 2 * FValues.size() + 2) {
+    Reindex();
+  } else {
+    Index(FValues.size() - 1);
+  }
+}
+
+void TRecordedValues::clear() {
+  FBytes.Clear();
+  FKeys.clear();
+  FValues.clear();
+  FSlots.clear();
+}
+
+void TRecordedValues::Index(size_t i) {
+  const TView v = View(i);
+  const char* p = FBytes.At(FKeys[v.Key]);
+  uint64_t hash = kHashStart;
+  for (int part = 0; part < 2; ++part) {  // the root name, then the key path
+    const size_t n = GetCount(p);
+    hash = AddToHash(hash, p, n);
+    p += n;
+  }
+  const size_t mask = FSlots.size() - 1;
+  size_t slot = AddToHash(hash, v.Name, v.NameSize) & mask;
+  while (FSlots[slot] != 0) slot = (slot + 1) & mask;
+  FSlots[slot] = static_cast<uint32_t>(i + 1);
+}
+
+void TRecordedValues::Reindex() {
+  size_t size = 16;
+  while (size < 2 * FValues.size() + 2) size *= 2;
+  // The old table goes first, so that the two are never held at once.
+  std::vector<uint32_t>().swap(FSlots);
+  FSlots.assign(size, 0);
+  for (size_t i = 0; i < FValues.size(); ++i) Index(i);
+}
+
+size_t TRecordedValues::Find(const std::string& rootName, const std::string& keyPath,
+                             const std::string& name) const {
+  if (FSlots.empty()) return npos;
+  const size_t mask = FSlots.size() - 1;
+  const uint64_t hash = AddToHash(AddToHash(AddToHash(kHashStart, rootName), keyPath), name);
+  // The first of the equal places: probing meets them in the order they were added, but the
+  // smallest position is taken all the same.
+  size_t found = npos;
+  std::string text, root, path;
+  for (size_t slot = hash & mask; FSlots[slot] != 0; slot = (slot + 1) & mask) {
+    const size_t i = FSlots[slot] - 1;
+    const TView v = View(i);
+    if (v.NameSize != name.size() || i > found) continue;
+    // Value names compare without regard to case, as the registry does.
+    text.assign(v.Name, v.NameSize);
+    if (!SameFileName(text, name)) continue;
+    ReadKey(v.Key, root, path);
+    if (root == rootName && SameFileName(path, keyPath)) found = i;
   }
   return found;
 }
 
+std::optional<TRecordedValue> TInstallRecord::FindValue(const std::string& rootName,
+                                                        const std::string& keyPath,
+                                                        const std::string& name) const {
+  const size_t i = Values.Find(rootName, NormalizeKeyPath(keyPath), name);
+  if (i == TRecordedValues::npos) return std::nullopt;
+  return Values[i];
+}
+
 void TInstallRecord::NoteValue(const TRecordedValue& value) {
-  if (FindValue(value.RootName, value.KeyPath, value.Name) != nullptr) return;
   TRecordedValue noted = value;
   noted.KeyPath = NormalizeKeyPath(value.KeyPath);
-  Values.push_back(noted);
+  if (Values.Find(noted.RootName, noted.KeyPath, noted.Name) == TRecordedValues::npos) {
+    Values.push_back(noted);
+  }
 }
 
 std::string FormatInstallRecord(const TInstallRecord& record) {

@@ -177,6 +177,18 @@ TStringList UninstLogLines(const TStringList& entries) {
   return log;
 }
 
+std::string UninstLogText(const TPackedLines& entries) {
+  size_t total = 0;
+  for (const std::string& entry : entries) total += entry.size() + 2;
+  std::string text;
+  text.reserve(total);
+  entries.ForEachBackwards([&](const std::string& entry) {
+    text += entry;
+    text += "\r\n";
+  });
+  return text;
+}
+
 // --- Registry values ---
 
 // Neither byte can be the second byte of a double-byte character before it (a "," is never

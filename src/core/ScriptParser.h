@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "PackedLines.h"
 #include "ScriptLines.h"
 #include "ScriptSchema.h"
 #include "StringList.h"
@@ -109,3 +110,5 @@ std::string FoldBackslashes(const std::string& text);
 // so that undoing them runs in the reverse order of the installation. Saved, every line ends
 // with CR LF (TStringList::Text).
 TStringList UninstLogLines(const TStringList& entries);
+// The same lines as one text, every line followed by CR LF: the bytes of Uninst.log.
+std::string UninstLogText(const TPackedLines& entries);

@@ -420,12 +420,12 @@ TUninstPlan PlanUninstall(const std::string& logBytes, const TInstallRecord& rec
 
 bool ReadValueAsRecorded(TUninstStep& step, const TInstallRecord& record) {
   if (step.Kind != ukRegValue) return false;
-  if (record.FindValue(step.RootName, step.KeyPath, step.ValueName) != nullptr) {
+  if (record.FindValue(step.RootName, step.KeyPath, step.ValueName)) {
     step.OtherSplits.clear();
     return true;
   }
   for (const auto& reading : step.OtherSplits) {
-    if (record.FindValue(step.RootName, reading.first, reading.second) != nullptr) {
+    if (record.FindValue(step.RootName, reading.first, reading.second)) {
       step.KeyPath = reading.first;
       step.ValueName = reading.second;
       step.OtherSplits.clear();

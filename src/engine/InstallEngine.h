@@ -11,6 +11,7 @@
 #include "InstallRecord.h"
 #include "InstallUi.h"
 #include "InterfaceSchema.h"
+#include "PackedLines.h"
 #include "ScriptParser.h"
 #include "ScriptWalk.h"
 #include "StringList.h"
@@ -164,7 +165,7 @@ public:
 
   // --- Executor state ---
   std::string FSourceDir;    // source folder of file copies, with a trailing backslash
-  TStringList FUninstList;   // uninstall entries in the order of creation
+  TPackedStringList FUninstList;  // uninstall entries in the order of creation
 
 private:
   IInstallUi& FUi;

@@ -15,7 +15,7 @@
 void TInstallEngine::SaveUninstLog() {
   ShowStatus("保存卸载信息...");
   const std::string logPath = FAppDir + "Uninst.log";
-  UninstLogLines(FUninstList).SaveToFile(logPath);
+  SaveFileText(logPath, UninstLogText(FUninstList.Lines));
   // The record is written only now, from the bytes saved: a log that could not be saved
   // leaves the earlier record, which the earlier log still matches.
   const std::string bytes = LoadFileText(logPath);

@@ -576,8 +576,9 @@ void TUninstaller::DeleteRegValue(const TUninstStep& step, TUninstResult& result
     return;  // the key is gone, and the value with it
   }
   TRegKeyHandle key(opened);
-  const TRecordedValue* earlier = FRecord.FindValue(step.RootName, step.KeyPath, step.ValueName);
-  if (earlier != nullptr && earlier->Existed) {
+  const std::optional<TRecordedValue> earlier =
+      FRecord.FindValue(step.RootName, step.KeyPath, step.ValueName);
+  if (earlier && earlier->Existed) {
     // The installation overwrote the value: its earlier data goes back.
     Status(FormatMsg("恢复注册表值 %s...", name + "\\" + step.ValueName));
     if (SysRegSetRaw(key.Get(), step.ValueName, earlier->Type, earlier->Data) != ERROR_SUCCESS) {

@@ -29,13 +29,14 @@ TEST(InstallRecord, ReadsBackWhatWasWritten) {
   EXPECT_EQ(back.Folders, (std::vector<std::string>{"C:\\Tools", "C:\\Tools\\\x9C\x5C"}));
   EXPECT_EQ(back.Keys, std::vector<std::string>{"HKEY_LOCAL_MACHINE\\Software\\Vendor"});
   ASSERT_EQ(back.Values.size(), 2u);
-  const TRecordedValue* v = back.FindValue("HKEY_CURRENT_USER", "Software\\Vendor (x86)\\App", "A,B=C");
-  ASSERT_NE(v, nullptr);
+  std::optional<TRecordedValue> v =
+      back.FindValue("HKEY_CURRENT_USER", "Software\\Vendor (x86)\\App", "A,B=C");
+  ASSERT_TRUE(v);
   EXPECT_TRUE(v->Existed);
   EXPECT_EQ(v->Type, 4u);
   EXPECT_EQ(v->Data, std::string("\x01\0\0\0", 4));
   v = back.FindValue("HKEY_CURRENT_USER", "Software\\Vendor, Inc", "");
-  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v);
   EXPECT_FALSE(v->Existed);
   EXPECT_TRUE(back.HasFolder("c:\\tools\\"));
   EXPECT_TRUE(back.HasKey("HKEY_LOCAL_MACHINE", "software\\vendor"));
@@ -87,10 +88,11 @@ TEST(InstallRecord, MergeKeepsEarlierPartsAndEarliestData) {
   EXPECT_EQ(current.Folders.size(), 3u);
   EXPECT_EQ(current.Keys.size(), 1u);
   ASSERT_EQ(current.Values.size(), 3u);
-  const TRecordedValue* v = current.FindValue("HKEY_CURRENT_USER", "Software\\Vendor (x86)\\App", "a,b=c");
+  const auto v = current.FindValue("HKEY_CURRENT_USER", "Software\\Vendor (x86)\\App", "a,b=c");
+  ASSERT_TRUE(v);
   EXPECT_EQ(v->Data, std::string("\x01\0\0\0", 4));
   EXPECT_FALSE(current.FindValue("HKEY_CURRENT_USER", "Software\\Vendor, Inc", "")->Existed);
-  EXPECT_NE(current.FindValue("HKEY_LOCAL_MACHINE", "Software\\New", "N"), nullptr);
+  EXPECT_TRUE(current.FindValue("HKEY_LOCAL_MACHINE", "Software\\New", "N"));
 }
 
 TEST(InstallRecord, KeyNameOfAFolder) {

@@ -4,7 +4,7 @@
 #include "ScriptSchema.h"
 #include "Sha256.h"
 #include "Text.h"
-#include "UninstPlan.h"
+#include "PathNames.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "InstallRecord.h"
+#include "PathNames.h"
 #include "StringList.h"
 
 enum TUninstKind {
@@ -56,10 +57,6 @@ struct TProtectedFolders {
   std::vector<std::string> Folders;
 };
 
-// The path as the steps use it: "/" read as "\", doubled backslashes folded except the two
-// that begin a network path, no trailing backslash (but for a drive root, "C:\").
-std::string NormalizeUninstPath(const std::string& path);
-
 // Why the path may not be touched, "" when it may. Checks, in this order: a complete path
 // ("X:\..." or "\\server\share\..."), wildcards and characters no file name holds
 // ("*", "?", "<", ">", "|", '"', a ":" other than the drive's), ".." or "." components, a
@@ -67,12 +64,6 @@ std::string NormalizeUninstPath(const std::string& path);
 // "\\?\...", "\\.\...") is refused too: the uninstaller works on local drives only.
 std::string PathRefusal(const std::string& path, const TProtectedFolders& folders);
 
-// True when a and b are the same text but for the case of ASCII letters (double-byte
-// characters compare byte for byte).
-bool SameFileName(const std::string& a, const std::string& b);
-
-// True when path lies inside folder (at any depth, not the folder itself); both normalised.
-bool PathInFolder(const std::string& path, const std::string& folder);
 
 // One log line turned into its step; a blank line is ukUnknown with an empty Reason.
 TUninstStep ParseUninstLine(const std::string& line, const TProtectedFolders& folders);

@@ -36,7 +36,7 @@ struct TScriptCommand {
 };
 
 // The command parsed last, with the folders its placeholders stand for. The install engine
-// is this class too, so the fields keep their names there.
+// holds one and offers its fields under the same names.
 class TScriptParser {
 public:
   // --- Parser ---

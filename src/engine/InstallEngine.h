@@ -48,7 +48,7 @@ enum TShortcutFolder : uint8_t {
 // user's folder with "?" for what 936 lacks (a path that names no file).
 std::string ShortcutBaseFolder(const TWideText& userFolder, const TWideText& commonFolder);
 
-class TInstallEngine : public TScriptParser {
+class TInstallEngine {
 public:
   // The engine reports and asks through ui, which must outlive it; the engine does not call
   // it while it is being made.
@@ -58,6 +58,28 @@ public:
   TInstallEngine& operator=(const TInstallEngine&) = delete;
 
   IInstallUi& Ui() const { return FUi; }
+
+  // --- The script's parser ---
+  // The parser of the script's lines, with the folders its placeholders stand for and the
+  // command parsed last. Its folders and command fields are the engine's too, under their
+  // own names (below), and its calls are forwarded.
+  TScriptParser& Parser() { return FParser; }
+  const TScriptParser& Parser() const { return FParser; }
+  void ParseScriptLine(const std::string& line) { FParser.ParseScriptLine(line); }
+  TScriptCommand ParseCommand(const std::string& line) const { return FParser.ParseCommand(line); }
+  void Take(TScriptCommand command) { FParser.Take(std::move(command)); }
+  using THexBuffer = TScriptParser::THexBuffer;
+  static constexpr size_t kHexBufferSize = TScriptParser::kHexBufferSize;
+  size_t ParseHexList(std::string& text, uint8_t* dest, size_t room) {
+    return FParser.ParseHexList(text, dest, room);
+  }
+  size_t ReadHexValue(const TScriptLines& lines, int32_t& lineIndex,
+                      THexBuffer& buffer) {
+    return FParser.ReadHexValue(lines, lineIndex, buffer);
+  }
+  void MakeUninstEntry(const std::string& value, std::string& entry) {
+    FParser.MakeUninstEntry(value, entry);
+  }
 
   // --- Install folder ---
   // The folder the installation goes into, as its owner hands it over: FAppDir becomes the
@@ -169,4 +191,23 @@ public:
 
 private:
   IInstallUi& FUi;
+  TScriptParser FParser;
+
+public:
+  // The parser's folders (every one but FAppDirBare ends with a backslash), its platform
+  // condition and the command parsed last, by the names the engine is known by.
+  std::string& FSetupDir = FParser.FSetupDir;
+  std::string& FWindowsDir = FParser.FWindowsDir;
+  std::string& FSystemDir = FParser.FSystemDir;
+  std::string& FAppDir = FParser.FAppDir;
+  std::string& FAppDirBare = FParser.FAppDirBare;
+  int32_t& FPlatform = FParser.FPlatform;
+  TCommandKind& FCmdKind = FParser.FCmdKind;
+  std::string& FCmdName = FParser.FCmdName;
+  std::string& FCmdValue = FParser.FCmdValue;
+  TRegValueType& FValueType = FParser.FValueType;
+  std::string& FRegKeySpec = FParser.FRegKeySpec;
+  std::string& FRegRootName = FParser.FRegRootName;
+  std::string& FRegKeyPath = FParser.FRegKeyPath;
+  std::string& FTextFileName = FParser.FTextFileName;
 };

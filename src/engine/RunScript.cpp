@@ -69,7 +69,7 @@ bool TInstallEngine::RunScript() {
   FUninstList.Clear();
   // What the wizard noted before the run (the install folder's parents) stays.
   TScriptExecutor executor(*this);
-  WalkScript(*this, lines, FPlatformId, executor);
+  WalkScript(FParser, lines, FPlatformId, executor);
   return true;
 }
 

@@ -38,7 +38,7 @@ int32_t TInstallEngine::ServiceConstant(const std::string& line, TServiceGroup g
 }
 
 bool TInstallEngine::CreateServiceCmd(const TScriptLines& lines, int32_t& lineIndex) {
-  SetUpService(ReadServiceBlock(*this, lines, lineIndex));
+  SetUpService(ReadServiceBlock(FParser, lines, lineIndex));
   return true;
 }
 

@@ -39,7 +39,7 @@ protected:
   int32_t Write(const std::vector<std::string>& script) {
     Load(script);
     TInstallEngine::THexBuffer buffer{};
-    FEngine.WriteScriptValue(FReg, ReadScriptValue(FEngine, FLines, FIndex, buffer));
+    FEngine.WriteScriptValue(FReg, ReadScriptValue(FEngine.Parser(), FLines, FIndex, buffer));
     return FIndex;
   }
   RawValue Read(const std::string& name) {

@@ -53,3 +53,17 @@ bool PathInFolder(const std::string& path, const std::string& folder) {
   const std::string full = NormalizeUninstPath(path);
   return full.size() > base.size() && SameFileName(full.substr(0, base.size()), base);
 }
+
+std::vector<std::string> PathParts(const std::string& path, size_t pos) {
+  std::vector<std::string> parts(1);
+  for (size_t i = pos; i < path.size();) {
+    const size_t n = CharLength(path, i);
+    if (n == 1 && path[i] == '\\') {
+      parts.emplace_back();
+    } else {
+      parts.back().append(path, i, n);
+    }
+    i += n;
+  }
+  return parts;
+}

@@ -8,22 +8,6 @@ namespace {
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The components of a normalised path, split at backslashes on character boundaries; the
-// drive ("C:") or the two empty names before a network server are components too.
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> parts(1);
-  for (size_t i = 0; i < path.size();) {
-    const size_t n = CharLength(path, i);
-    if (n == 1 && path[i] == '\\') {
-      parts.emplace_back();
-    } else {
-      parts.back().append(path, i, n);
-    }
-    i += n;
-  }
-  return parts;
-}
-
 // A root name of the five and a key path: "ROOT\path" split at its first backslash, the
 // path's doubled backslashes folded and its outer backslashes dropped. Fills the step or sets
 // its refusal.
@@ -70,7 +54,7 @@ std::string PathRefusal(const std::string& rawPath, const TProtectedFolders& fol
     }
     i += n;
   }
-  const std::vector<std::string> parts = Components(path);
+  const std::vector<std::string> parts = PathParts(path);
   // The parts after the drive, or after "\\server\share".
   const size_t first = drive ? 1 : 4;
   if (parts.size() <= first || (parts.size() == first + 1 && parts[first].empty())) {
@@ -214,7 +198,7 @@ std::string ServiceProgramFile(const std::string& binaryPath) {
     }
   }
   path = NormalizeUninstPath(path);
-  const std::vector<std::string> parts = Components(path);
+  const std::vector<std::string> parts = PathParts(path);
   std::vector<std::string> kept;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] == ".") continue;
@@ -316,7 +300,7 @@ std::string KeyRefusal(const std::string& rootName, const std::string& keyPath) 
   if (path.empty()) return "是注册表的根键";
   // "Software", "Software\\Classes" and every key right under "Software" (a vendor's) but
   // in Classes, where a key right under it is a file type or program of its own.
-  const std::vector<std::string> parts = Components(path);
+  const std::vector<std::string> parts = PathParts(path);
   if (parts.size() < 2) return "是系统的注册表键";
   if (parts.size() == 2 && SameFileName(parts[0], "Software")) {
     if (SameFileName(parts[1], "Classes") || SameFileName(parts[1], "Microsoft") ||

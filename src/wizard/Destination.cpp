@@ -57,22 +57,6 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
   return true;
 }
 
-// The parts of a path between backslashes, from pos on; a 0x5C that is the second byte of a
-// double-byte character does not separate.
-std::vector<std::string> PathParts(const std::string& path, size_t pos) {
-  std::vector<std::string> parts(1);
-  for (size_t i = pos; i < path.size();) {
-    const size_t n = CharLength(path, i);
-    if (n == 1 && path[i] == '\\') {
-      parts.emplace_back();
-    } else {
-      parts.back().append(path, i, n);
-    }
-    i += n;
-  }
-  return parts;
-}
-
 }  // namespace
 
 std::string TFormInstaller::DestinationRefusal(const std::string& folder) {

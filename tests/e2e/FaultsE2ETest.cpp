@@ -129,13 +129,6 @@ protected:
     TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
     if (service) WaitForServiceState(service.Get(), SERVICE_STOPPED);
   }
-  static DWORD ServiceState(const std::string& name) {
-    TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
-    SERVICE_STATUS status = {};
-    if (!service || !QueryServiceStatus(service.Get(), &status)) return 0;
-    return status.dwCurrentState;
-  }
 
   TempDir dir;
   TPackageWriter package{dir.Path()};

@@ -16,14 +16,6 @@ namespace {
 
 using namespace e2e;
 
-DWORD ServiceState(const std::string& name) {
-  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
-  SERVICE_STATUS status = {};
-  if (!service || !QueryServiceStatus(service.Get(), &status)) return 0;
-  return status.dwCurrentState;
-}
-
 // A package with the program's own Setup.exe under a name of the test's choosing, its
 // user shell folders pointed at folders of its own, and services removed at the end.
 class Install : public testing::Test {

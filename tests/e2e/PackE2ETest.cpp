@@ -198,14 +198,6 @@ std::string RegistryText(HKEY root, const std::string& key) {
   return text;
 }
 
-DWORD ServiceState(const std::string& name) {
-  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
-  SERVICE_STATUS status = {};
-  if (!service || !QueryServiceStatus(service.Get(), &status)) return 0;
-  return status.dwCurrentState;
-}
-
 class PackedInstall : public testing::Test {
 protected:
   PackedInstall() : shellFolders(dir.Path()) {

@@ -31,6 +31,15 @@ inline std::string UniqueServiceName(const std::string& tag) {
          "-" + tag;
 }
 
+// The current state of a service (SERVICE_RUNNING, ...); 0 when it cannot be asked.
+inline DWORD ServiceState(const std::string& name) {
+  TServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  TServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
+  SERVICE_STATUS status = {};
+  if (!service || !QueryServiceStatus(service.Get(), &status)) return 0;
+  return status.dwCurrentState;
+}
+
 // What QueryServiceConfigW reports for a service, in code page 936.
 struct TServiceConfig {
   DWORD Type = 0;

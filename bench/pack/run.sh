@@ -99,7 +99,10 @@ pack "$work/bench-i686" "$root/build/i686/bin/setupstub.exe" "$work/bench-i686.e
 pack "$work/bench-run" "$bin/setupstub.exe" "$linuxdir/bench-packed.exe"
 pack "$work/demo-run" "$bin/setupstub.exe" "$linuxdir/demo-packed.exe"
 # The demo for its size: the i686 programs where this tree's are not i686.
-if [ "$arch" = i686 ]; then cp "$linuxdir/demo-packed.exe" "$work/demo-i686.exe"; else
+if [ "$arch" = i686 ]; then
+  cp "$linuxdir/demo-packed.exe" "$work/demo-i686.exe"
+  cp -r "$work/demo-run" "$work/demo-i686"
+else
   build_tree "$root" i686 Uninst DemoApp DemoService >/dev/null
   demo_package "$work/demo-i686" "$root/build/i686/bin"
   pack "$work/demo-i686" "$root/build/i686/bin/setupstub.exe" "$work/demo-i686.exe"

@@ -14,6 +14,7 @@
 #include "PackSystem.h"
 #include "PackWriter.h"
 #include "ProfileText.h"
+#include "Squeeze.h"
 #include "StubImage.h"
 
 namespace {
@@ -32,7 +33,8 @@ const char kUsage[] =
     "  --sign-pass-file FILE  the key's password, read from a file\n"
     "  --sign-pass-env NAME   the key's password, read from an environment variable\n"
     "  --timestamp URL        an RFC 3161 time-stamp server for the signatures\n"
-    "  --list FILE            show what a packed installer holds and verify it\n";
+    "  --list FILE            show what a packed installer holds and verify it\n"
+    "  --squeeze PROGRAM      write the program compressed in place, as the stub is packed\n";
 
 int Usage(std::FILE* err, const std::string& message) {
   std::fprintf(err, "setuppack: %s\n%s", message.c_str(), kUsage);
@@ -42,6 +44,27 @@ int Usage(std::FILE* err, const std::string& message) {
 int Fail(std::FILE* err, const std::string& message) {
   std::fprintf(err, "setuppack: %s\n", message.c_str());
   return 2;
+}
+
+// --squeeze: the program alone, compressed in place, written under another name first.
+int SqueezeAlone(const std::string& program, const std::string& output, int level, std::FILE* out,
+                 std::FILE* err) {
+  std::string image, error;
+  if (!ReadWholeFile(program, image) || image.empty()) return Fail(err, "cannot read " + program);
+  const size_t before = image.size();
+  bool squeezed = false;
+  if (!SqueezeProgram(image, level, squeezed, error)) return Fail(err, program + ": " + error);
+  if (!squeezed) return Fail(err, program + ": no start code to compress it with (a .boot section)");
+  const std::string partial = output + ".part";
+  std::FILE* file = OpenPackFile(partial, "wb");
+  const bool written = file != nullptr && std::fwrite(image.data(), 1, image.size(), file) == image.size();
+  if (file == nullptr || std::fclose(file) != 0 || !written || !RenamePackFile(partial, output)) {
+    RemovePackFile(partial);
+    return Fail(err, "cannot write " + output);
+  }
+  std::fprintf(out, "setuppack: wrote %s: %zu bytes compressed in place into %zu\n", output.c_str(), before,
+               image.size());
+  return 0;
 }
 
 const char* ErrorText(TPackError error) {
@@ -277,7 +300,7 @@ void MarkFirstPageFiles(const TPackage& package, std::vector<TPackItem>& items) 
 }
 
 int RunSetupPack(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  std::string package, output, stubPath, list;
+  std::string package, output, stubPath, list, squeeze;
   int level = 9;
   bool check = true, werror = false;
   TSigning signing;
@@ -315,6 +338,8 @@ int RunSetupPack(const std::vector<std::string>& arguments, std::FILE* out, std:
       if (!value(signing.Timestamp)) return Usage(err, "--timestamp needs a URL");
     } else if (arg == "--list") {
       if (!value(list)) return Usage(err, "--list needs a file");
+    } else if (arg == "--squeeze") {
+      if (!value(squeeze)) return Usage(err, "--squeeze needs a program");
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, out);
       return 0;
@@ -329,6 +354,10 @@ int RunSetupPack(const std::vector<std::string>& arguments, std::FILE* out, std:
   if (!list.empty()) {
     if (!package.empty() || !output.empty()) return Usage(err, "--list takes a packed file alone");
     return ListPacked(list, out, err);
+  }
+  if (!squeeze.empty()) {
+    if (!package.empty() || output.empty()) return Usage(err, "--squeeze takes a program and -o FILE");
+    return SqueezeAlone(squeeze, output, level, out, err);
   }
   if (package.empty()) return Usage(err, "no package given");
   if (output.empty()) return Usage(err, "no output file given (-o FILE.exe)");
@@ -377,6 +406,10 @@ int RunSetupPack(const std::vector<std::string>& arguments, std::FILE* out, std:
   TPackVersion version;
   if (!ReadVersion(checked, BaseName(output), version, error) || !PrepareStub(stub, version, error))
     return Fail(err, error);
+  // A stub that carries the start code is compressed in place (one that does not is packed as
+  // it is).
+  bool squeezed = false;
+  if (!SqueezeProgram(stub, level, squeezed, error)) return Fail(err, stubPath + ": " + error);
 
   // Signing works on copies in a folder of the packer's own; the package stays as it is.
   std::string workFolder, passFile;

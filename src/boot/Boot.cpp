@@ -49,7 +49,8 @@ HMODULE SystemLibrary(const TBootKernel& k, const char* name) {
   typedef int(WINAPI * MessageBoxFn)(HWND, LPCWSTR, LPCWSTR, UINT);
   if (HMODULE user = SystemLibrary(k, "user32.dll")) {
     if (auto box = reinterpret_cast<MessageBoxFn>(reinterpret_cast<void*>(k.GetProcAddress(user, "MessageBoxW"))))
-      box(nullptr, L"安装程序已损坏或不完整，无法安装。", L"安装", MB_OK | MB_ICONERROR);
+      box(nullptr, L"安装程序已损坏或不完整，无法安装。\n请重新获取安装程序后再试。", L"Tavrick 安装程序",
+          MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
   k.ExitProcess(2);
   for (;;) {

@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "Form.h"
 #include "SysFiles.h"
+#include "SysText.h"
 #include "SysWindows.h"
 #include "SystemDlls.h"
 
@@ -73,9 +74,18 @@ void DispatchOne(MSG& msg) {
   SysDispatchMessage(msg);
 }
 
-int Run() {
+int Run(void (*firstIdle)(void* context), void* context) {
   MSG msg;
-  while (SysGetMessage(msg) > 0) DispatchOne(msg);
+  for (;;) {
+    if (firstIdle != nullptr && !(WideApi() ? PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)
+                                            : PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))) {
+      void (*idle)(void*) = firstIdle;
+      firstIdle = nullptr;
+      idle(context);
+    }
+    if (SysGetMessage(msg) <= 0) break;
+    DispatchOne(msg);
+  }
   return static_cast<int>(msg.wParam);
 }
 

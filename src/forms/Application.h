@@ -36,7 +36,9 @@ void HandleException();
 // dialog manager, so Tab, the accelerators and Enter (the default button) work.
 void DispatchOne(MSG& msg);
 
-// Runs the message loop until PostQuitMessage; returns its exit code.
-int Run();
+// Runs the message loop until PostQuitMessage; returns its exit code. firstIdle, when given,
+// is called once, with context, the first time the loop finds no message waiting: the
+// windows shown before the loop are then painted and the program waits for the user.
+int Run(void (*firstIdle)(void* context) = nullptr, void* context = nullptr);
 
 }  // namespace Application

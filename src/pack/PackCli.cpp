@@ -22,12 +22,12 @@ namespace {
 const char kUsage[] =
     "usage: setuppack [options] PACKAGE -o FILE.exe\n"
     "       setuppack --list FILE.exe\n"
-    "  PACKAGE                the folder that holds Setup.exe and Resource\\\n"
+    "  PACKAGE                the package folder: its Resource\\ and files\n"
     "  -o, --output FILE      the installer to write (replaced when it exists)\n"
     "  --level N              LZMA compression level 0 to 9 (default 9)\n"
     "  --no-check             pack without checking the package first\n"
     "  --werror               the check's warnings refuse the package too\n"
-    "  --stub FILE            the stub program (default: setupstub.exe beside setuppack)\n"
+    "  --stub FILE            the program at the front (default: setupfront.exe beside setuppack)\n"
     "  --sign-cert FILE       sign with this certificate: PEM, or PKCS#12 (.p12, .pfx)\n"
     "  --sign-key FILE        the private key (PEM) of a PEM certificate\n"
     "  --sign-pass-file FILE  the key's password, read from a file\n"
@@ -73,7 +73,6 @@ const char* ErrorText(TPackError error) {
     case TPackError::NotPacked: return "no packed installer (no archive after the program)";
     case TPackError::Damaged: return "damaged or truncated (the archive does not match its digest or its table)";
     case TPackError::BadName: return "an entry name would leave the folder or is no file name";
-    case TPackError::NoSetup: return "no Setup.exe at the top of the archive";
     case TPackError::Memory: return "not enough memory to unpack";
     case TPackError::Read: return "cannot be read";
     case TPackError::Write: return "cannot be unpacked";
@@ -166,7 +165,7 @@ int ListPacked(const std::string& path, std::FILE* out, std::FILE* err) {
       !digestMatches(restDigest, header.RestStreamSize, header.RestDigest))
     return damaged(TPackError::Damaged);
   if (!SeekPackFile(file.get(), start + kPackHeaderSize)) return damaged(TPackError::Read);
-  std::fprintf(out, "%s: stub %llu bytes, archive %llu bytes%s\n", path.c_str(),
+  std::fprintf(out, "%s: front program %llu bytes, archive %llu bytes%s\n", path.c_str(),
                static_cast<unsigned long long>(start), static_cast<unsigned long long>(header.ArchiveSize),
                limit < size ? ", signed" : "");
   TFileSource source(file.get());
@@ -176,7 +175,7 @@ int ListPacked(const std::string& path, std::FILE* out, std::FILE* err) {
   if (error != TPackError::None) return damaged(error);
   std::fprintf(out,
                "setuppack: %u entries, %llu bytes from %llu compressed (the first %u entries, %llu bytes "
-               "from %llu, before Setup.exe starts); SHA-256 and contents verified\n",
+               "from %llu, before the wizard starts); SHA-256 and contents verified\n",
                header.EntryCount, static_cast<unsigned long long>(header.UnpackedSize),
                static_cast<unsigned long long>(header.StreamSize + header.RestStreamSize), header.FirstEntries,
                static_cast<unsigned long long>(header.FirstUnpacked),
@@ -391,18 +390,24 @@ int RunSetupPack(const std::vector<std::string>& arguments, std::FILE* out, std:
     }
   }
 
+  if (stubPath.empty()) stubPath = ProgramFolder() + "setupfront.exe";
+  std::string stub;
+  if (!ReadWholeFile(stubPath, stub) || stub.empty())
+    return Fail(err, "cannot read the front program " + stubPath + " (give it with --stub)");
+  // setupfront is Setup itself: the package's own Setup.exe stays out of the archive.
+  // setupstub starts the package's Setup.exe, which it needs packed.
+  const bool startsSetup = StubStartsSetup(stub);
   std::vector<TPackItem> items;
   std::string error;
   if (!CollectPackage(package, items, error)) return Fail(err, package + ": " + error);
-  bool setup = false;
-  for (const TPackItem& item : items) setup = setup || (!item.Folder && SameNameNoCase(item.Name, u"Setup.exe"));
-  if (!setup) return Fail(err, package + ": no Setup.exe at the top of the package");
+  const auto isSetup = [](const TPackItem& item) { return !item.Folder && SameNameNoCase(item.Name, u"Setup.exe"); };
+  if (startsSetup) {
+    if (std::none_of(items.begin(), items.end(), isSetup))
+      return Fail(err, package + ": no Setup.exe at the top of the package, which setupstub starts");
+  } else {
+    items.erase(std::remove_if(items.begin(), items.end(), isSetup), items.end());
+  }
   MarkFirstPageFiles(checked, items);
-
-  if (stubPath.empty()) stubPath = ProgramFolder() + "setupstub.exe";
-  std::string stub;
-  if (!ReadWholeFile(stubPath, stub) || stub.empty())
-    return Fail(err, "cannot read the stub " + stubPath + " (give it with --stub)");
   TPackVersion version;
   if (!ReadVersion(checked, BaseName(output), version, error) || !PrepareStub(stub, version, error))
     return Fail(err, error);
@@ -464,7 +469,7 @@ int RunSetupPack(const std::vector<std::string>& arguments, std::FILE* out, std:
   }
   std::fprintf(out,
                "setuppack: wrote %s: %zu files (%zu programs filtered), %zu folders, %llu bytes packed "
-               "into %llu (stub %llu, archive %llu; first %zu entries, %llu bytes into %llu)%s\n",
+               "into %llu (front %llu, archive %llu; first %zu entries, %llu bytes into %llu)%s\n",
                output.c_str(), stats.Files, stats.Filtered, stats.Folders,
                static_cast<unsigned long long>(stats.UnpackedSize),
                static_cast<unsigned long long>(stats.StubSize + stats.ArchiveSize),

@@ -144,7 +144,6 @@ TPackError CheckPackTable(const TPackHeader& header, const uint8_t* table) {
   TPackTable walk(table, header.TableSize, header.EntryCount);
   TPackEntry entry;
   uint64_t total = 0, used = 0, first = 0;
-  bool setup = false;
   while (walk.Next(entry)) {
     used += kPackEntryFixedSize + uint64_t(entry.NameLength) * 2;
     const bool inFirst = walk.Index() <= header.FirstEntries;
@@ -152,7 +151,6 @@ TPackError CheckPackTable(const TPackHeader& header, const uint8_t* table) {
       if (entry.Size > header.UnpackedSize - total) return TPackError::Damaged;
       total += entry.Size;
       if (inFirst) first += entry.Size;
-      setup = setup || (inFirst && PackNameEquals(entry, "Setup.exe"));
     }
   }
   if (walk.Error() != TPackError::None) return walk.Error();
@@ -160,7 +158,7 @@ TPackError CheckPackTable(const TPackHeader& header, const uint8_t* table) {
   if (walk.Index() != header.EntryCount || used != header.TableSize || total != header.UnpackedSize ||
       first != header.FirstUnpacked)
     return TPackError::Damaged;
-  return setup ? TPackError::None : TPackError::NoSetup;
+  return TPackError::None;
 }
 
 bool IsSafePackName(const uint8_t* name, size_t units) {

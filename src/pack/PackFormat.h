@@ -1,8 +1,9 @@
-// The packed installer's archive: what setuppack appends to the stub and what the stub reads
-// back. Portable, no allocation and no exceptions, so that the stub (a small Win32 program
-// without the C++ library), the packer, the tests and the fuzz target share one reading.
+// The packed installer's archive: what setuppack appends to the front program (setupfront,
+// or setupstub) and what that program reads back. Portable, no allocation and no
+// exceptions, so that the front programs (setupstub has no C++ library), the packer, the
+// tests and the fuzz target share one reading.
 //
-// The archive starts where the stub's last section ends and ends before the certificate
+// The archive starts where the front program's last section ends and ends before the certificate
 // table of a signed file (anything after that table is ignored). Little endian:
 //
 //   header (kPackHeaderSize bytes)
@@ -25,10 +26,10 @@
 //   128  u8[32] SHA-256 of the rest stream
 //   first stream: raw LZMA (no header) of the entry table, then of the first entries' files'
 //   bytes one after the other in table order; rest stream: raw LZMA of the other files' bytes.
-//   The first entries are what the installer needs for its first pages (Setup.exe, the
-//   Resource folder and the texts they show): the stub starts Setup.exe once they are out and
-//   unpacks the rest while the user reads the license; each stream's digest is checked before
-//   anything of it is unpacked. The table, per entry:
+//   The first entries are what the installer needs for its first pages (the Resource folder
+//   and the texts they show; for setupstub, the package's Setup.exe too): the front program
+//   starts the wizard once they are out and unpacks the rest while the user reads the
+//   license; each stream's digest is checked before anything of it is unpacked. The table, per entry:
 //     u8 kind (1 file, 2 folder), u8 flags (bit 0: the x86 branch filter, files only),
 //     u16 name length in UTF-16 units, u64 size (0 for a folder), the name in UTF-16LE:
 //     relative, parts separated by "\"
@@ -66,7 +67,6 @@ enum class TPackError {
   NotPacked,    // no archive where one should start
   Damaged,      // header, table or stream inconsistent, or the digest differs
   BadName,      // an entry name that could leave the folder or is no file name
-  NoSetup,      // no Setup.exe at the top of the archive, among the first entries
   Memory,       // the decoder's memory could not be had
   Read,         // the file could not be read
   Write         // the output refused the bytes
@@ -127,7 +127,7 @@ private:
 
 // The whole table against its header: every entry valid, exactly the table's bytes and
 // count, the files' sizes adding up to the unpacked size and those of the first entries to
-// the first unpacked size, and a file Setup.exe at the top among the first entries.
+// the first unpacked size.
 TPackError CheckPackTable(const TPackHeader& header, const uint8_t* table);
 
 // True when a name (UTF-16LE units) is a relative path that stays inside the folder it is

@@ -190,7 +190,7 @@ size_t OrderForFirstPages(std::vector<TPackItem>& items) {
   ordered.reserve(items.size());
   for (size_t i = 0; i < items.size(); ++i)
     if (first[i]) ordered.push_back(items[i]);
-  // At least one entry comes first (a package without Setup.exe is refused when it is read).
+  // At least one entry comes first.
   if (ordered.empty() && !items.empty()) {
     first[0] = true;
     ordered.push_back(items[0]);

@@ -14,8 +14,8 @@ struct TPackItem {
   bool Folder = false;
   std::string Source;  // a path for OpenPackFile (PackSystem.h)
   uint64_t Size = 0;
-  // Needed for the installer's first pages (a text they show): packed with Setup.exe and
-  // Resource\, which always are, ahead of the rest.
+  // Needed for the installer's first pages (a text they show): packed with Resource\ (and
+  // a Setup.exe at the top), which always are, ahead of the rest.
   bool First = false;
   // Stored through the x86 branch filter (set by WritePackedFile for program files).
   bool X86 = false;
@@ -56,7 +56,8 @@ struct TPackStats {
   size_t Files = 0, Folders = 0, FirstEntries = 0, Filtered = 0;
 };
 
-// The items in the order they are packed: Setup.exe, Resource\ and the items marked First
+// The items in the order they are packed: Resource\, a Setup.exe at the top (which setupstub
+// starts; setupfront's archives hold none) and the items marked First
 // (with the folders that hold them) ahead of the rest, each part in the items' own order
 // (folders before what they hold). Returns how many come first.
 size_t OrderForFirstPages(std::vector<TPackItem>& items);

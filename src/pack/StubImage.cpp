@@ -124,25 +124,18 @@ std::string BuildVersionResource(const TPackVersion& version) {
   return Node(u"VS_VERSION_INFO", static_cast<uint16_t>(fixed.size()), 0, fixed, {stringInfo, varInfo});
 }
 
-bool PrepareStub(std::string& stub, const TPackVersion& version, std::string& error) {
+namespace {
+
+// Where the version resource of a program's bytes lies: the file offset of its data, the
+// room it takes and the offset of its resource data entry (whose size field says how much
+// of the room it uses). False, with a message, when there is none.
+bool LocateVersion(const std::string& stub, uint64_t& at, uint32_t& room, uint64_t& entry, std::string& error) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(stub.data());
-  uint64_t start = 0, limit = 0;
-  const size_t head = stub.size() < 4096 ? stub.size() : 4096;
-  if (!LocatePackRegion(p, head, stub.size(), start, limit)) {
-    error = "the stub is no Windows program";
-    return false;
-  }
-  // Only the sections: an earlier signature or archive is no part of the new file.
-  stub.resize(static_cast<size_t>(start));
-  p = reinterpret_cast<const uint8_t*>(stub.data());
   const uint32_t pe = PackGet32(p + 60);
   const unsigned sections = PackGet16(p + pe + 6);
   const size_t optional = pe + 24;
   const size_t sectionTable = optional + PackGet16(p + pe + 20);
   const size_t directories = optional + (PackGet16(p + optional) == 0x20B ? 112 : 96);
-  if (PackGet32(p + directories - 4) > 4) {
-    for (int i = 0; i < 8; ++i) stub[directories + 4 * 8 + i] = '\0';  // no certificate table
-  }
   if (PackGet32(p + directories - 4) < 3) {
     error = "the stub has no resources";
     return false;
@@ -171,13 +164,66 @@ bool PrepareStub(std::string& stub, const TPackVersion& version, std::string& er
     error = "the stub has no version information";
     return false;
   }
-  const uint64_t entry = base + data;
-  const uint32_t room = PackGet32(p + entry + 4);
-  const uint64_t at = FileOffset(stub, sectionTable, sections, PackGet32(p + entry));
+  entry = base + data;
+  room = PackGet32(p + entry + 4);
+  at = FileOffset(stub, sectionTable, sections, PackGet32(p + entry));
   if (at == 0 || at + room > stub.size()) {
     error = "the stub's version information lies outside its sections";
     return false;
   }
+  return true;
+}
+
+// The program's own sections only, its certificate table entry cleared; false when the
+// bytes are no Windows program.
+bool Sections(std::string& stub) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(stub.data());
+  uint64_t start = 0, limit = 0;
+  const size_t head = stub.size() < 4096 ? stub.size() : 4096;
+  if (!LocatePackRegion(p, head, stub.size(), start, limit)) return false;
+  stub.resize(static_cast<size_t>(start));
+  p = reinterpret_cast<const uint8_t*>(stub.data());
+  const uint32_t pe = PackGet32(p + 60);
+  const size_t optional = pe + 24;
+  const size_t directories = optional + (PackGet16(p + optional) == 0x20B ? 112 : 96);
+  if (PackGet32(p + directories - 4) > 4) {
+    for (int i = 0; i < 8; ++i) stub[directories + 4 * 8 + i] = '\0';  // no certificate table
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StubStartsSetup(const std::string& program) {
+  std::string stub = program;
+  uint64_t at = 0, entry = 0;
+  uint32_t room = 0;
+  std::string error;
+  if (!Sections(stub) || !LocateVersion(stub, at, room, entry, error)) return false;
+  const uint32_t used = PackGet32(reinterpret_cast<const uint8_t*>(stub.data()) + entry + 4);
+  const std::string block = stub.substr(static_cast<size_t>(at), used < room ? used : room);
+  std::string name;
+  for (const char* c = "InternalName"; *c; ++c) name += std::string(1, *c) + '\0';
+  const size_t key = block.find(name);
+  if (key == std::string::npos) return false;
+  // The key's NUL, then the value aligned to four bytes from the resource's start.
+  size_t value = key + name.size() + 2;
+  value = (value + 3) & ~size_t(3);
+  std::string stubName;
+  for (const char* c = "setupstub"; *c; ++c) stubName += std::string(1, *c) + '\0';
+  stubName += std::string(2, '\0');
+  return value + stubName.size() <= block.size() && block.compare(value, stubName.size(), stubName) == 0;
+}
+
+bool PrepareStub(std::string& stub, const TPackVersion& version, std::string& error) {
+  // Only the sections: an earlier signature or archive is no part of the new file.
+  if (!Sections(stub)) {
+    error = "the stub is no Windows program";
+    return false;
+  }
+  uint64_t at = 0, entry = 0;
+  uint32_t room = 0;
+  if (!LocateVersion(stub, at, room, entry, error)) return false;
   const std::string block = BuildVersionResource(version);
   if (block.size() > room) {
     error = "the version texts are too long for the stub (" + std::to_string(block.size()) +

@@ -20,6 +20,11 @@ bool ParseVersionNumbers(const std::u16string& text, uint16_t numbers[4]);
 // with UTF-16 texts.
 std::string BuildVersionResource(const TPackVersion& version);
 
+// True when the program at the front is setupstub (its version information's InternalName),
+// which starts the package's own Setup.exe and needs it packed; setupfront, which is Setup
+// itself, needs no Setup.exe in the archive.
+bool StubStartsSetup(const std::string& program);
+
 // Prepares the stub's bytes in place. False, with a message, when they are no PE file, or the
 // new version resource does not fit the room the stub keeps for it.
 bool PrepareStub(std::string& stub, const TPackVersion& version, std::string& error);

@@ -34,8 +34,9 @@ TFormInstaller::~TFormInstaller() {
   DestroyHandle();
 }
 
-void TFormInstaller::CreateForm(const std::string& exeName) {
+void TFormInstaller::CreateForm(const std::string& exeName, const std::string& packageDir) {
   FExeName = exeName;
+  FPackageDir = packageDir;
   // Places and sizes as for 96 dpi; the form scales them by its DPI.
   CreateHandle(nullptr, kClientWidth, kClientHeight, bsSingle, false);
   const HWND form = Handle();
@@ -109,7 +110,7 @@ void TFormInstaller::FormCreate() {
   FEngine.FPlatform = 0;
   FEngine.FSystemDir = GetSystemDir();
   FEngine.FWindowsDir = GetWindowsDir();
-  FEngine.FSetupDir = ExtractFilePath(FExeName);
+  FEngine.FSetupDir = FPackageDir.empty() ? ExtractFilePath(FExeName) : FPackageDir;
   FEngine.FUninstList.Clear();
   FStatus.reset(new TFormStatus(Handle()));
   FWizardUi.SetStatusWindow(FStatus.get());
@@ -208,7 +209,7 @@ void TFormInstaller::SetAppDir(const std::string& dir) {
   if (EditDestPath) EditDestPath->SetText(Trim(dir));
 }
 
-int RunInstallerWizard() {
+int RunInstallerWizard(const TWizardStart& start) {
   // An error before the message loop runs (a window of the wizard that the system does not
   // make) ends the program: the half-made wizard goes first, then the error is shown as
   // AppException shows one, and the exit code tells that the program failed.
@@ -216,9 +217,9 @@ int RunInstallerWizard() {
     Application::Initialize();
     TFormInstaller FormInstaller;
     Application::SetMainForm(&FormInstaller);
-    FormInstaller.CreateForm();
+    FormInstaller.CreateForm(Application::ExeName(), start.PackageDir);
     FormInstaller.Show();
-    return Application::Run();
+    return Application::Run(start.FirstIdle, start.Context);
   } catch (...) {
     Application::HandleException();
     return kStartFailedExitCode;

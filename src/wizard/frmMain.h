@@ -48,9 +48,10 @@ public:
 
   // --- The wizard form ---
   // Creates the window (hidden) with every control, then runs FormCreate, which fills the
-  // license page. exeName is the running program's file name; the package is the folder
-  // that holds it. An error of FormCreate goes to the application's handler.
-  void CreateForm(const std::string& exeName = Application::ExeName());
+  // license page. exeName is the running program's file name; the package is packageDir
+  // (with its trailing backslash), or without it the folder that holds exeName. An error of
+  // FormCreate goes to the application's handler.
+  void CreateForm(const std::string& exeName = Application::ExeName(), const std::string& packageDir = "");
 
   // Start-up: folders, the status window (owned by this form and handed to its window UI),
   // the interface file FIni, the restart switch, the caption, AppException as the
@@ -124,14 +125,24 @@ private:
   int FUnpacking = 0;                     // 0 not asked yet, 1 done, 2 to wait for, 3 failed
   void* FUnpackMutex = nullptr;           // the stub's mutex while it is waited for
   std::string FExeName;                   // as CreateForm was given it
+  std::string FPackageDir;                // as CreateForm was given it (empty: FExeName's folder)
   std::unique_ptr<TFormStatus> FStatus;   // the status window, handed to FWizardUi
   TWindowUi FWizardUi;                    // the engine's reports and questions
   TInstallEngine FEngine{FWizardUi};      // made after FWizardUi, which it keeps
+};
+
+// How the program starts its wizard: the package's folder, with its trailing backslash
+// (empty: the running program's folder), and what is called once, with Context, when the
+// first page is painted and waits for the user (none: nothing).
+struct TWizardStart {
+  std::string PackageDir;
+  void (*FirstIdle)(void* context) = nullptr;
+  void* Context = nullptr;
 };
 
 // The whole program: the wizard form made the application's main form, shown, and the
 // message loop run until it closes. Returns the program's exit code: the loop's (0), or
 // kStartFailedExitCode after an error that came before the loop, which it has shown.
 constexpr int kStartFailedExitCode = 1;
-int RunInstallerWizard();
+int RunInstallerWizard(const TWizardStart& start = TWizardStart());
 

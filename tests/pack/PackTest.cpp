@@ -76,6 +76,36 @@ std::string FakeStub(bool pe32Plus = false, uint32_t certOffset = 0, uint32_t ce
   return image;
 }
 
+// A front program with version information (InternalName naming it) and room for the
+// package's: FakeStub's headers with a section of 2 KiB that holds the resource directory
+// at 0x100 (the section starts at address 0, file offset 512).
+std::string FakeFront(const std::u16string& internalName) {
+  std::string image = FakeStub();
+  image.resize(512 + 2048, '\0');
+  uint8_t* p = reinterpret_cast<uint8_t*>(&image[0]);
+  const size_t optional = 64 + 24, directories = optional + 96, section = optional + 224;
+  PackPut32(p + section + 16, 2048);
+  const uint32_t rva = 0x100, room = 1200;
+  PackPut32(p + directories + 16, rva);
+  PackPut32(p + directories + 20, 0x58 + room);
+  uint8_t* base = p + 512 + rva;
+  // Type 16, name 1, language 0804, each a directory of one entry; then the data entry.
+  const uint32_t entries[][2] = {{16, 0x18 | 0x80000000u}, {1, 0x30 | 0x80000000u}, {0x804, 0x48}};
+  for (int i = 0; i < 3; ++i) {
+    PackPut16(base + 0x18 * i + 14, 1);
+    PackPut32(base + 0x18 * i + 16, entries[i][0]);
+    PackPut32(base + 0x18 * i + 20, entries[i][1]);
+  }
+  PackPut32(base + 0x48, rva + 0x58);
+  // The block: a string node "InternalName" alone, its value aligned to four bytes.
+  std::string block(6, '\0');
+  block += PackNameBytes(u"InternalName") + std::string(2, '\0');
+  block += PackNameBytes(internalName) + std::string(2, '\0');
+  PackPut32(base + 0x48 + 4, room);
+  std::copy(block.begin(), block.end(), base + 0x58);
+  return image;
+}
+
 class TMemorySource : public IPackSource {
 public:
   TMemorySource(const std::string& bytes, uint64_t at) : FBytes(bytes), FAt(at) {}
@@ -278,7 +308,8 @@ TEST(Pack, TablesAndStreamsThatDisagreeWithTheHeaderAreRefused) {
   EXPECT_EQ(Unpacked(Archive({{u"Setup.exe", false}, {u"..\\source", false}}), &handedOut), TPackError::BadName);
   EXPECT_EQ(handedOut, 0u);
   EXPECT_EQ(Unpacked(Archive({{u"Setup.exe", false}, {u"C:\\x", false}})), TPackError::BadName);
-  EXPECT_EQ(Unpacked(Archive({{u"bin\\Setup.exe", false}})), TPackError::NoSetup);
+  // No Setup.exe is needed: setupfront, at the front, is Setup itself.
+  EXPECT_EQ(Unpacked(Archive({{u"Resource", true}, {u"Resource\\Setup.inf", false}})), TPackError::None);
   // The header's unpacked size one more than the files': the sizes do not add up.
   std::string sizes = Archive({{u"Setup.exe", false}});
   uint8_t* h = reinterpret_cast<uint8_t*>(&sizes[start]);
@@ -290,7 +321,7 @@ TEST(Pack, TablesAndStreamsThatDisagreeWithTheHeaderAreRefused) {
   h = reinterpret_cast<uint8_t*>(&huge[start]);
   PackPut64(h + 40, UINT64_MAX - PackGet64(h + 24) + 8);
   EXPECT_EQ(Unpacked(Redigest(huge)), TPackError::Damaged);
-  // Setup.exe only among the rest: the installer could not start before the rest is out.
+  // One entry more counted among the first than the first unpacked size says.
   std::string late = Archive({{u"Setup.exe", false}, {u"x", false}});
   h = reinterpret_cast<uint8_t*>(&late[start]);
   ASSERT_EQ(PackGet32(h + 96), 1u);
@@ -458,8 +489,6 @@ TEST(Pack, CommandLineStatuses) {
   dir.Write("bad/Setup.exe", "MZ");
   dir.Write("bad/Resource/Setup.inf", "CreateFile=(ApplicationDir)x.exe\r\n");
   dir.Write("bad/Resource/interface.ini", "[Step2]\r\nDefaultDir=C:\\x\r\n");
-  dir.Write("nosetup/Resource/interface.ini", "[Step2]\r\nDefaultDir=C:\\x\r\n");
-  dir.Write("nosetup/Resource/Setup.inf", "");
   dir.Write("notpacked.exe", FakeStub());
   const std::string out = dir / "out.exe";
   struct TCase {
@@ -475,7 +504,6 @@ TEST(Pack, CommandLineStatuses) {
       {{dir / "pkg", "-o", out, "--bogus"}, 2},
       {{dir / "missing", "-o", out}, 2},
       {{dir / "bad", "-o", out, "--stub", dir / "notpacked.exe"}, 1},
-      {{dir / "nosetup", "-o", out, "--stub", dir / "notpacked.exe"}, 2},
       {{dir / "pkg", "-o", out, "--no-check", "--stub", dir / "missing.exe"}, 2},
       {{"--list", dir / "notpacked.exe"}, 1},
       {{"--list", dir / "missing.exe"}, 2},
@@ -489,6 +517,52 @@ TEST(Pack, CommandLineStatuses) {
     EXPECT_FALSE(fs::exists(out)) << line;
     EXPECT_FALSE(fs::exists(out + ".part")) << line;
   }
+}
+
+// setupfront is Setup itself: the package's Setup.exe stays out of its archive. setupstub
+// starts the package's Setup.exe: it is packed among the first entries, and a package
+// without one is refused. Either way the front gets the package's version information.
+TEST(Pack, SetupExeIsPackedOnlyForTheStub) {
+  TTempDir dir;
+  WritePackage(dir);
+  dir.Write("nosetup/Resource/Setup.inf", "");
+  struct TCase {
+    const char16_t* front;
+    const char* package;
+    int status;
+    bool packsSetup;
+  } cases[] = {
+      {u"setupfront", "pkg", 0, false},
+      {u"setupfront", "nosetup", 0, false},
+      {u"setupstub", "pkg", 0, true},
+      {u"setupstub", "nosetup", 2, false},
+  };
+  for (const TCase& c : cases) {
+    const std::string what = Utf16ToUtf8(c.front) + " " + c.package;
+    dir.Write("front.exe", FakeFront(c.front));
+    const std::string out = dir / "out.exe";
+    fs::remove(out);
+    std::FILE* sink = std::tmpfile();
+    const int status = RunSetupPack({dir / c.package, "-o", out, "--no-check", "--stub", dir / "front.exe"}, sink, sink);
+    std::rewind(sink);
+    char said[512] = {};
+    said[std::fread(said, 1, sizeof said - 1, sink)] = 0;
+    std::fclose(sink);
+    EXPECT_EQ(status, c.status) << what << ": " << said;
+    if (c.status != 0) {
+      EXPECT_FALSE(fs::exists(out)) << what;
+      continue;
+    }
+    const std::string file = ReadAll(out);
+    TRecordingSink entries;
+    ASSERT_EQ(Unpack(file, entries), TPackError::None) << what;
+    const bool packed = std::find(entries.Entries.begin(), entries.Entries.end(), "Setup.exe=MZ setup") !=
+                        entries.Entries.end();
+    EXPECT_EQ(packed, c.packsSetup) << what;
+    EXPECT_EQ(StubStartsSetup(file), false) << what << ": the package's version information replaced the front's";
+    EXPECT_NE(file.find(PackNameBytes(u"OriginalFilename")), std::string::npos) << what;
+  }
+  EXPECT_FALSE(StubStartsSetup(FakeStub()));
 }
 
 // The version information the packer writes for the package: the fixed numbers and the

@@ -24,7 +24,7 @@ say() { printf 'demo: %s\n' "$*"; }
 arch=$(run_arch)
 build="$root/build/$arch"
 say "building the $arch programs"
-build_tree "$root" "$arch" Setup Uninst DemoApp DemoService UiDriver setupstub
+build_tree "$root" "$arch" Setup Uninst DemoApp DemoService UiDriver setupfront
 
 # --- the package --------------------------------------------------------------------------
 demo="$root/build/demo"
@@ -43,9 +43,9 @@ cp "$src/files/TavrickShared.dat" "$build/bin/DemoApp.exe" "$build/bin/DemoServi
 say "package laid out in ${pkg#"$root"/}"
 
 # --- one file to ship -----------------------------------------------------------------------
-# The native packer checks the package, signs Setup.exe and Uninst.exe inside it and the
-# finished file with a throwaway certificate, and writes one file. The stub is this
-# machine's build ($arch); the shipped one is build/i686/bin/setupstub.exe.
+# The native packer checks the package, signs the Uninst.exe inside it and the finished file
+# with a throwaway certificate, and writes one file. Its front, setupfront (Setup itself), is
+# this machine's build ($arch); the shipped one is build/i686/bin/setupfront.exe.
 say "building setuppack"
 cmake -S "$root" -B "$root/build/host" >/dev/null
 cmake --build "$root/build/host" -j 2 --target setuppack >/dev/null
@@ -56,7 +56,7 @@ rm -rf "$certs" && mkdir -p "$certs"
 openssl req -x509 -newkey rsa:2048 -sha256 -days 30 -subj "/CN=Tavrick Demo Publisher" \
   -keyout "$certs/key.pem" -out "$certs/cert.pem" -passout pass:demo-only 2>/dev/null
 printf 'demo-only' >"$certs/password"
-"$setuppack" --stub "$build/bin/setupstub.exe" "$pkg" -o "$packed" \
+"$setuppack" --stub "$build/bin/setupfront.exe" "$pkg" -o "$packed" \
   --sign-cert "$certs/cert.pem" --sign-key "$certs/key.pem" --sign-pass-file "$certs/password" |
   sed 's/^/  /'
 osslsigncode verify -CAfile "$certs/cert.pem" -in "$packed" 2>&1 | grep -E '^(Signature verification|Succeeded|Failed)' | sed 's/^/  /'
@@ -209,7 +209,8 @@ run sc query TavrickDemoService 2>/dev/null | tr -d '\r' | grep -E 'SERVICE_NAME
 
 # --- the packed installer -----------------------------------------------------------------
 # The same package installed from the one signed file: it unpacks into a private folder
-# under the temporary folder, runs Setup.exe from there and removes the folder afterwards.
+# under the temporary folder, runs its wizard in its own process on that folder and removes
+# the folder afterwards.
 say "installing again, from the packed file ${packed#"$root"/}:"
 # The same earlier installation as before, so that the same folder is proposed.
 run reg add 'HKLM\Software\Tavrick\Demo' /v InstallDir /d 'C:\Tavrick\演示程序' /f >/dev/null
@@ -218,7 +219,7 @@ temp_dir="$drive_c/users/$(id -un)/Temp"
 run "$packed" &
 packed_pid=$!
 say "wizard: $(driver wait "$caption" 60000)"
-say "Setup.exe runs from: $(find "$temp_dir" -maxdepth 2 -name Setup.exe | sed "s|^$drive_c|C:|; s|/|\\\\|g")"
+say "the wizard reads the package from: $(find "$temp_dir" -maxdepth 1 -name 'tvk-*' | sed "s|^$drive_c|C:|; s|/|\\\\|g")"
 driver click "$caption" "下一步(&N)"
 driver wait-control "$caption" "安装(&S)" 20000 >/dev/null
 driver click "$caption" "安装(&S)"
@@ -230,7 +231,7 @@ fi
 driver click "$caption" "完成(&F)"
 status=0
 wait "$packed_pid" || status=$?
-say "the packed installer ended with Setup.exe's exit code $status"
+say "the packed installer ended with the wizard's exit code $status"
 say "installed files:"
 (cd "$drive_c" && find "Tavrick" -type f | sort | sed 's/^/  C:\\/; s|/|\\|g')
 if find "$temp_dir" -maxdepth 1 -name 'tvk-*' | grep -q .; then

@@ -15,8 +15,8 @@ cmake -S "$root" -B "$root/build/bench-pack" -DSETUP_HOST_SANITIZERS=OFF -DSETUP
 cmake --build "$root/build/bench-pack" -j 2 --target setuppack >/dev/null
 setuppack="$root/build/bench-pack/src/pack/setuppack"
 . "$root/scripts/build-env.sh"
-build_tree "$root" i686 setupstub Setup >/dev/null
-stub="$root/build/i686/bin/setupstub.exe"
+build_tree "$root" i686 setupfront Setup >/dev/null
+stub="$root/build/i686/bin/setupfront.exe"
 work="$root/build/bench-pack/payloads"
 rm -rf "$work"
 mkdir -p "$work"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packed installers against NSIS's compressed installers of the same payload (LZMA, solid,
 # as an author would choose for the smallest file), in one run on one machine:
-#   size      the packed file (i686 stub and Setup.exe, as shipped) and the NSIS installer
+#   size      the packed file (i686 setupfront, as shipped) and the NSIS installer
 #             (x86-unicode), for the demo package and the benchmark's payload
 #   start-up  from starting the file to its first page painted (a license page in both):
 #             the packed file unpacks everything first, NSIS reads its header only
@@ -21,8 +21,8 @@ command -v makensis >/dev/null || { say "makensis missing: run bench/run.sh once
 arch=$(run_arch)
 build="$root/build/$arch"
 say "building"
-build_tree "$root" i686 Setup setupstub >/dev/null
-build_tree "$root" "$arch" Setup Uninst setupstub bench_setup startup_probe UiDriver DemoApp DemoService >/dev/null
+build_tree "$root" i686 Setup setupfront >/dev/null
+build_tree "$root" "$arch" Setup Uninst setupfront bench_setup startup_probe UiDriver DemoApp DemoService >/dev/null
 cmake -S "$root" -B "$root/build/bench-pack" -DSETUP_HOST_SANITIZERS=OFF -DSETUP_BUILD_TESTS=OFF \
       -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/bench-pack" -j 2 --target setuppack >/dev/null
@@ -95,9 +95,9 @@ demo_package() {  # $1: folder, $2: build tree's bin
 }
 demo_package "$work/demo-run" "$bin"
 pack() { "$setuppack" --no-check --stub "$2" "$1" -o "$3" >/dev/null; }
-pack "$work/bench-i686" "$root/build/i686/bin/setupstub.exe" "$work/bench-i686.exe"
-pack "$work/bench-run" "$bin/setupstub.exe" "$linuxdir/bench-packed.exe"
-pack "$work/demo-run" "$bin/setupstub.exe" "$linuxdir/demo-packed.exe"
+pack "$work/bench-i686" "$root/build/i686/bin/setupfront.exe" "$work/bench-i686.exe"
+pack "$work/bench-run" "$bin/setupfront.exe" "$linuxdir/bench-packed.exe"
+pack "$work/demo-run" "$bin/setupfront.exe" "$linuxdir/demo-packed.exe"
 # The demo for its size: the i686 programs where this tree's are not i686.
 if [ "$arch" = i686 ]; then
   cp "$linuxdir/demo-packed.exe" "$work/demo-i686.exe"
@@ -105,7 +105,7 @@ if [ "$arch" = i686 ]; then
 else
   build_tree "$root" i686 Uninst DemoApp DemoService >/dev/null
   demo_package "$work/demo-i686" "$root/build/i686/bin"
-  pack "$work/demo-i686" "$root/build/i686/bin/setupstub.exe" "$work/demo-i686.exe"
+  pack "$work/demo-i686" "$root/build/i686/bin/setupfront.exe" "$work/demo-i686.exe"
 fi
 # NSIS: the same files, LZMA solid, a license page, the folder page and the progress page.
 nsis() {  # $1: output, $2: target, $3: package folder, $4: lines that install the payload

@@ -53,7 +53,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   SetEnvironmentVariableW(L"TAVRICK_UNPACKING", nullptr);
   if (n == 0 || n > unpack::kPath || !SetCurrentDirectoryW(previous)) {
     wchar_t temp[unpack::kPath + 1];
-    if (GetTempPathW(unpack::kPath + 1, temp) - 1 < unpack::kPath) SetCurrentDirectoryW(temp);
+    const DWORD t = GetTempPathW(unpack::kPath + 1, temp);
+    if (t > 0 && t <= unpack::kPath) SetCurrentDirectoryW(temp);
   }
   packed.Finish();
   return code;

@@ -36,6 +36,7 @@ bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
   }
   return true;
 }
+
 }  // namespace
 
 void Box(const wchar_t* text, DWORD code) {

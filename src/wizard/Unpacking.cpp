@@ -1,10 +1,12 @@
-// Setup.exe started by a packed installer before the stub has unpacked everything. The stub
-// extracts Setup.exe, Resource\ and the texts of the first pages, starts Setup.exe and
-// unpacks the rest while the user reads the license, holding a mutex for the whole
-// unpacking: it releases the mutex when every file is out and intact, and lets its thread
-// end without releasing it when the unpacking failed (the system then hands the mutex over
-// as abandoned). The stub names its private folder in the environment variable it sets for
-// Setup.exe alone; a package cannot set it. The mutex's name comes from that folder's name.
+// The wizard of a packed installer started before everything is unpacked. The program at the
+// packed file's front (setupfront, in this process; setupstub, which starts Setup.exe)
+// extracts Resource\ and the texts of the first pages, starts the wizard on that folder and
+// unpacks the rest on a thread of its own while the user reads the license, holding a mutex
+// for the whole unpacking: it releases the mutex when every file is out and intact, and lets
+// its thread end without releasing it when the unpacking failed (the system then hands the
+// mutex over as abandoned). The front names its private folder in an environment variable
+// that it sets for the wizard alone; a package cannot set it. The mutex's name comes from
+// that folder's name.
 #include <windows.h>
 
 #include "Dialogs.h"
@@ -18,8 +20,8 @@ namespace {
 
 const char kVariable[] = "TAVRICK_UNPACKING";
 
-// The private folder's name as the stub gave it ("tvk-" and 16 hexadecimal digits), or empty
-// when Setup.exe was not started by a stub that still unpacks, or from another folder.
+// The private folder's name as the front gave it ("tvk-" and 16 hexadecimal digits), or empty
+// when the wizard was not started by a front that still unpacks, or on another folder.
 std::string StubFolderName(const std::string& setupDir) {
   char value[64] = {};
   DWORD n = 0;
@@ -37,7 +39,7 @@ std::string StubFolderName(const std::string& setupDir) {
     const char c = name[i];
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
   }
-  // Only the Setup.exe in that folder waits for it.
+  // Only the wizard on that folder waits for it.
   std::string folder = setupDir;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const size_t slash = folder.find_last_of('\\');
@@ -60,20 +62,20 @@ HANDLE OpenUnpackMutex(const std::string& folderName) {
 bool TFormInstaller::UnpackingDone() {
   if (FUnpacking == 0) {
     const std::string folderName = StubFolderName(FEngine.FSetupDir);
-    // Read once: programs that Setup.exe starts know nothing of it.
+    // Read once: programs that the wizard starts know nothing of it.
     if (WideApi()) SetEnvironmentVariableW(L"TAVRICK_UNPACKING", nullptr);
     else SetEnvironmentVariableA(kVariable, nullptr);
     FUnpacking = folderName.empty() ? 1 : 2;
     if (FUnpacking == 2) {
       FUnpackMutex = OpenUnpackMutex(folderName);
-      if (FUnpackMutex == nullptr) FUnpacking = 3;  // the stub is gone: nothing is known
+      if (FUnpackMutex == nullptr) FUnpacking = 3;  // the unpacking is gone: nothing is known
     }
   }
   if (FUnpacking == 2) {
     DWORD result = WaitForSingleObject(FUnpackMutex, 0);
     if (result == WAIT_TIMEOUT) {
       // The files are still coming: the status window says so, the wizard takes no input,
-      // and its windows are kept painted until the stub is done.
+      // and its windows are kept painted until the unpacking is done.
       TStatusWork work(Ui());
       Ui().StatusText("正在解压安装文件，请稍候...");
       EnableWindow(Handle(), FALSE);

@@ -118,12 +118,12 @@ public:
 private:
   void InstallPress();
   void FinishPress();
-  // When a packed installer's stub started Setup.exe while it still unpacks: waits for the
+  // When a packed installer started the wizard while it still unpacks: waits for the
   // unpacking, showing that it waits; false, with a message, when the files did not all come
   // out intact (nothing may be installed then). True at once otherwise (Unpacking.cpp).
   bool UnpackingDone();
   int FUnpacking = 0;                     // 0 not asked yet, 1 done, 2 to wait for, 3 failed
-  void* FUnpackMutex = nullptr;           // the stub's mutex while it is waited for
+  void* FUnpackMutex = nullptr;           // the unpacking's mutex while it is waited for
   std::string FExeName;                   // as CreateForm was given it
   std::string FPackageDir;                // as CreateForm was given it (empty: FExeName's folder)
   std::unique_ptr<TFormStatus> FStatus;   // the status window, handed to FWizardUi

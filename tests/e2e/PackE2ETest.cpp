@@ -1,11 +1,13 @@
-// The packed installer through the real programs: setuppack.exe packs a package folder, the
-// packed file is started as a user starts it, and its Setup.exe is driven through the wizard.
-// The installation must be exactly the one made from the folder (files, registry, service,
-// shortcuts, Uninst.log byte for byte); the private folder is gone afterwards and the exit
-// code is Setup.exe's; a damaged, truncated or tampered file runs nothing and leaves
-// nothing; a full temporary drive leaves nothing; DLLs planted beside the packed file are
-// not loaded. Setup.exe starts before the payload is out: its Install press waits for the
-// unpacking, and refuses when the archive's rest turns out damaged.
+// The packed installer through the real programs: setuppack.exe packs a package folder behind
+// setupfront.exe, the packed file is started as a user starts it, and its wizard, which runs
+// in the packed file's own process, is driven through its pages. The installation must be
+// exactly the one made from the folder (files, registry, service, shortcuts, Uninst.log byte
+// for byte); the private folder is gone afterwards and the exit code is the wizard's; a
+// damaged, truncated or tampered file runs nothing and leaves nothing; a full temporary drive
+// leaves nothing; DLLs planted beside the packed file are not loaded. The wizard starts
+// before the payload is out: its Install press waits for the unpacking, and refuses when the
+// archive's rest turns out damaged. setupstub, the older front, still starts a packed
+// Setup.exe.
 #include <gtest/gtest.h>
 
 #include <aclapi.h>
@@ -54,37 +56,67 @@ TRestStream RestStream(const std::string& packed, size_t archive) {
   return rest;
 }
 
-// The id of the Setup.exe that the given process started (0 when there is none yet). The name
-// counts too: a program of the system may carry as its parent the id of a process long gone
-// that the system has since given to this one.
-DWORD SetupStartedBy(DWORD parent) {
+// The number of processes that the given one started and that still run. The name counts
+// too: a program of the system may carry as its parent the id of a process long gone that
+// the system has since given to this one.
+int ProgramsStartedBy(DWORD parent, const char* name) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
-  DWORD child = 0;
-  for (BOOL more = Process32First(snapshot, &entry); more && child == 0; more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, "Setup.exe") == 0) child = entry.th32ProcessID;
+  int children = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    children += entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, name) == 0;
   }
   CloseHandle(snapshot);
-  return child;
+  return children;
 }
 
-// Suspends (or resumes) every thread of a process: the stub held where it is.
-void SuspendProcess(DWORD process, bool suspend) {
+// The thread of the process that unpacks the rest: the one that runs below normal priority
+// (the wizard's runs at normal). 0 while there is none.
+DWORD RestThread(DWORD process) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return;
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
   THREADENTRY32 entry = {};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+  DWORD found = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more && found == 0; more = Thread32Next(snapshot, &entry)) {
     if (entry.th32OwnerProcessID != process) continue;
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
     if (thread == nullptr) continue;
-    if (suspend) SuspendThread(thread);
-    else ResumeThread(thread);
+    if (GetThreadPriority(thread) == THREAD_PRIORITY_BELOW_NORMAL) found = entry.th32ThreadID;
     CloseHandle(thread);
   }
   CloseHandle(snapshot);
+  return found;
+}
+
+// Suspends (or resumes) one thread of another process.
+void SuspendOne(DWORD threadId, bool suspend) {
+  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+  if (thread == nullptr) return;
+  if (suspend) SuspendThread(thread);
+  else ResumeThread(thread);
+  CloseHandle(thread);
+}
+
+// The wizard's first page shows the license that the package's interface.ini names: read
+// from the folder the wizard takes for the package's.
+bool LicenseShown(HWND top, const std::string& license) {
+  return ui::WaitFor(
+      [&] {
+        for (const ui::Control& c : ui::Controls(top))
+          if (c.visible && c.cls == "Edit" && c.text == W936(license)) return true;
+        return false;
+      },
+      20000);
+}
+
+// The process that owns a window.
+DWORD OwnerOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
 }
 
 // The wizard waiting for the unpacking: its status window shown beside it (the status text is
@@ -114,12 +146,16 @@ int RunConsole(const std::string& program, const std::string& arguments) {
   return static_cast<int>(status);
 }
 
-// Packs a package folder into one file with the build's setuppack.exe and stub.
-int Pack(const std::string& package, const std::string& output) {
+// Packs a package folder into one file with the build's setuppack.exe and the front program
+// beside it (setupfront.exe, setuppack's own choice), or the one given.
+int Pack(const std::string& package, const std::string& output, const std::string& front = "") {
   return RunConsole(TestProgramFolder() + "setuppack.exe",
-                    "--stub " + Quoted(TestProgramFolder() + "setupstub.exe") + " " + Quoted(package) +
+                    (front.empty() ? "" : "--stub " + Quoted(TestProgramFolder() + front) + " ") + Quoted(package) +
                         " -o " + Quoted(output));
 }
+
+// The size of the program at the front of the packed files: where their archive starts.
+size_t FrontSize(const std::string& front = "setupfront.exe") { return ReadBytes(TestProgramFolder() + front).size(); }
 
 // An environment variable set for as long as this lives (the programs started inherit it).
 class TEnvironment {
@@ -319,22 +355,32 @@ TEST_F(PackedInstallOfAPackage, InstallsExactlyAsFromItsFolder) {
   ASSERT_NE(fromFolder.find("数据\\说明.txt = 说明"), std::string::npos) << fromFolder;
   Clean();
 
-  // From the packed file, started from another folder.
+  // From the packed file, started from another folder: the wizard is the packed program's own
+  // window, and no Setup.exe was unpacked or started.
   const std::string packed = dir / "out\\演示安装.exe";
   ASSERT_EQ(Pack(dir / "pkg", packed), 0);
   TProgramRun run;
   ASSERT_TRUE(StartPacked(run, packed));
-  ASSERT_TRUE(DriveWizard(caption));
+  HWND top = ui::WaitTop(kCaptionPrefix + caption, 60000);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(OwnerOf(top), run.Id());
+  const std::vector<std::string> privateFolder = Names(dir / "temp\\");
+  ASSERT_EQ(privateFolder.size(), 1u);
+  EXPECT_FALSE(FileExists(dir / ("temp\\" + privateFolder[0] + "\\Setup.exe")));
+  EXPECT_TRUE(LicenseShown(top, "许可协议\r\n"));
+  ASSERT_TRUE(PressThrough(top, {kNext, kInstall, kFinish}));
+  EXPECT_EQ(ProgramsStartedBy(run.Id(), "Setup.exe"), 0);
   EXPECT_EQ(ExitCode(run), 0u);
   EXPECT_EQ(State(), fromFolder);
   // The private folder is gone, and nothing else was left in the temporary folder.
   EXPECT_EQ(Names(dir / "temp\\"), std::vector<std::string>());
 }
 
-// A payload that takes a while to unpack (64 MiB): Setup.exe is up before it is out, and its
-// Install press waits for it, saying so, with nothing made yet; once the stub has unpacked
-// everything the installation goes on as from the folder. The stub is held (its threads
-// suspended) from the moment it has started Setup.exe until the test has seen the wait.
+// A payload that takes a while to unpack (64 MiB): the wizard is up before it is out, and its
+// Install press waits for it, saying so, with nothing made yet; once everything is unpacked
+// the installation goes on as from the folder. The thread that unpacks the rest is held
+// (suspended) from the moment it is there, before it may start, until the test has seen the
+// wait.
 TEST_F(PackedInstallOfAPackage, InstallPressWaitsForTheUnpacking) {
   TTempFolder temp(dir / "temp");
   WriteBytes(dir / "pkg\\files\\big.bin", std::string(64 << 20, 'b'));
@@ -344,15 +390,15 @@ TEST_F(PackedInstallOfAPackage, InstallPressWaitsForTheUnpacking) {
   ASSERT_EQ(Pack(dir / "pkg", packed), 0);
   TProgramRun run;
   ASSERT_TRUE(StartPacked(run, packed));
-  DWORD setup = 0;
-  ASSERT_TRUE(ui::WaitFor([&] { return (setup = SetupStartedBy(run.Id())) != 0; }, 60000));
-  SuspendProcess(run.Id(), true);
-  HWND top = ui::WaitTop(kCaptionPrefix + caption, 60000, setup);
+  DWORD rest = 0;
+  ASSERT_TRUE(ui::WaitFor([&] { return (rest = RestThread(run.Id())) != 0; }, 60000));
+  SuspendOne(rest, true);
+  HWND top = ui::WaitTop(kCaptionPrefix + caption, 60000, run.Id());
   ASSERT_NE(top, nullptr);
   ASSERT_TRUE(PressThrough(top, {kNext, kInstall}));
-  const bool waits = ui::WaitFor([&] { return WizardWaits(top, setup); }, 30000);
+  const bool waits = ui::WaitFor([&] { return WizardWaits(top, run.Id()); }, 30000);
   const bool madeNothing = !DirectoryExists(app);
-  SuspendProcess(run.Id(), false);
+  SuspendOne(rest, false);
   EXPECT_TRUE(waits) << "no sign of the wait";
   EXPECT_TRUE(madeNothing) << "the destination was made before the files were out";
   ASSERT_TRUE(Press(top, kFinish, 120000));
@@ -372,7 +418,7 @@ TEST_F(PackedInstallOfAPackage, DamagedRestRefusesTheInstallation) {
   const std::string packed = dir / "out\\tail.exe";
   ASSERT_EQ(Pack(dir / "pkg", packed), 0);
   std::string bytes = ReadBytes(packed);
-  const TRestStream rest = RestStream(bytes, ReadBytes(TestProgramFolder() + "setupstub.exe").size());
+  const TRestStream rest = RestStream(bytes, FrontSize());
   ASSERT_GT(rest.size, 100u);
   ASSERT_EQ(rest.at + rest.size, bytes.size());
   bytes[rest.at + rest.size / 2] = static_cast<char>(bytes[rest.at + rest.size / 2] ^ 0x10);
@@ -381,11 +427,9 @@ TEST_F(PackedInstallOfAPackage, DamagedRestRefusesTheInstallation) {
   ASSERT_TRUE(StartPacked(run, packed));
   HWND top = ui::WaitTop(kCaptionPrefix + caption, 60000);
   ASSERT_NE(top, nullptr);
-  DWORD setup = 0;
-  GetWindowThreadProcessId(top, &setup);
   ASSERT_TRUE(PressThrough(top, {kNext, kInstall}));
   HWND box = nullptr;
-  ASSERT_TRUE(ui::WaitFor([&] { return (box = ui::FindMessageBox(setup)); }, 30000));
+  ASSERT_TRUE(ui::WaitFor([&] { return (box = ui::FindMessageBox(run.Id())); }, 30000));
   EXPECT_EQ(Cp936Of(ui::MessageBoxText(box)), kUnpackFailed);
   ui::AnswerMessageBox(box, IDOK);
   // Nothing was made, stopped or written; the wizard stays on its page until cancelled.
@@ -397,39 +441,41 @@ TEST_F(PackedInstallOfAPackage, DamagedRestRefusesTheInstallation) {
   EXPECT_EQ(Names(dir / "temp\\"), std::vector<std::string>());
 }
 
-// Setup.exe's stand-in tells where it ran; the packed file ends with its code.
-class PackedProbe : public PackedInstall {
+// A small package for the packed file's own behaviour: a caption of its own, a license on the
+// first page (from the first stream) and a file of the rest.
+class PackedWizard : public PackedInstall {
 protected:
-  PackedProbe() {
-    pkg.CopyProgram("PackProbe.exe", "Setup.exe");
+  PackedWizard() {
+    caption = "PackedWizard-" + std::to_string(GetCurrentProcessId());
     pkg.Script("");
-    pkg.Interface("[Step2]\r\nDefaultDir=C:\\probe\r\n");
+    pkg.Payload("Resource\\license.txt", license);
+    pkg.Interface("[Info]\r\nCaption=" + caption + "\r\n[Step1]\r\nLicenseFile=Resource\\license.txt\r\n"
+                  "[Step2]\r\nDefaultDir=C:\\packed-wizard\r\n");
     WriteBytes(dir / "pkg\\files\\数据\\a.txt", "a");
   }
-  ~PackedProbe() override { ForgetPendingRenames(dir.Path()); }
+  ~PackedWizard() override { ForgetPendingRenames(dir.Path()); }
 
-  // The probe's report: its own path and its current folder.
-  std::vector<std::wstring> Report() {
-    const std::string bytes = ReadBytes(dir / "probe.txt");
-    std::vector<std::wstring> lines;
-    if (bytes == "<missing>") return lines;
-    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
-    size_t start = 0, end;
-    while ((end = text.find(L'\n', start)) != std::wstring::npos) {
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-  }
-
-  std::string PackProbe(const std::string& name = "probe.exe") {
+  std::string PackIt(const std::string& name = "wizard.exe") {
     const std::string packed = dir / ("out\\" + name);
     EXPECT_EQ(Pack(dir / "pkg", packed), 0);
     return packed;
   }
 
-  TEnvironment out{"PACK_PROBE_OUT", dir / "probe.txt"};
+  // The wizard of the started program, on its first page with the license read from the
+  // package's folder; null when it does not come.
+  HWND FirstPage(const TProgramRun& run) {
+    HWND top = ui::WaitTop(kCaptionPrefix + caption, 60000, run.Id());
+    return top != nullptr && LicenseShown(top, license) ? top : nullptr;
+  }
+
+  // Cancels the wizard; the program's exit code.
+  DWORD Cancel(HWND top, const TProgramRun& run) {
+    if (!Press(top, kCancel, 30000)) return 0xFFFFFFFF;
+    return ExitCode(run);
+  }
+
+  std::string caption;
+  const std::string license = "打包许可\r\n";
 };
 
 // A folder's DACL as "SID mask flags" per entry, and whether it is protected from inheritance.
@@ -481,36 +527,38 @@ std::wstring Wide(const std::string& text) {
   return std::wstring(buffer, n > 0 ? n - 1 : 0);
 }
 
-TEST_F(PackedProbe, RunsSetupFromAPrivateFolderPassesItsCodeAndRemovesTheFolder) {
-  const std::string packed = PackProbe();
+// The wizard runs in the packed program's own process, on a private folder with a random name
+// under the temporary folder (its (SourceDir): the license comes from there), holding the
+// package's files but no Setup.exe, each registered for deletion at the restart, with a DACL
+// of its own; cancelled, the program ends with the wizard's code and the folder is gone.
+TEST_F(PackedWizard, RunsInItsOwnProcessFromAPrivateFolderAndRemovesIt) {
+  const std::string packed = PackIt();
   const std::string temp = dir / "temp\\";
   TTempFolder tempFolder(temp);
-  TEnvironment code("PACK_PROBE_EXIT", "23");
-  TEnvironment wait("PACK_PROBE_WAIT", dir / "go");
   TProgramRun run;
   ASSERT_TRUE(StartPacked(run, packed));
-  ASSERT_TRUE(ui::WaitFor([&] { return Report().size() == 2; }, 30000));
-  const std::vector<std::wstring> report = Report();
-  // Setup.exe runs from a folder of its own with a random name, which is its current folder
-  // (its (SourceDir)), with the package's files beside it.
-  const std::wstring base = Wide(temp);
-  ASSERT_EQ(report[0].compare(0, base.size(), base), 0);
-  const std::wstring folder = report[0].substr(0, report[0].size() - std::wstring(L"\\Setup.exe").size());
-  EXPECT_EQ(report[1], folder);
-  const std::wstring name = folder.substr(base.size());
+  HWND top = FirstPage(run);
+  ASSERT_NE(top, nullptr) << ShownBox(run.Id());
+  EXPECT_EQ(OwnerOf(top), run.Id());
+  const std::vector<std::string> names = Names(temp);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string& name = names[0];
   EXPECT_EQ(name.size(), 20u);
-  EXPECT_EQ(name.compare(0, 4, L"tvk-"), 0);
-  EXPECT_EQ(name.find_first_not_of(L"0123456789abcdef", 4), std::wstring::npos);
-  const std::string narrow = temp + std::string(name.begin(), name.end()) + "\\";
-  EXPECT_EQ(ReadBytes(narrow + "files\\数据\\a.txt"), "a");
-  EXPECT_TRUE(DeletedAtRestart(narrow + "files\\数据\\a.txt"));
-  EXPECT_TRUE(DeletedAtRestart(narrow + "Setup.exe"));
-  EXPECT_TRUE(DeletedAtRestart(narrow.substr(0, narrow.size() - 1)));
+  EXPECT_EQ(name.compare(0, 4, "tvk-"), 0);
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 4), std::string::npos);
+  const std::string folder = temp + name + "\\";
+  // The rest comes once the first page is up.
+  EXPECT_TRUE(ui::WaitFor([&] { return ReadBytes(folder + "files\\数据\\a.txt") == "a"; }, 30000));
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"Resource", "files"}));
+  EXPECT_TRUE(DeletedAtRestart(folder + "files\\数据\\a.txt"));
+  EXPECT_TRUE(DeletedAtRestart(folder + "Resource\\license.txt"));
+  EXPECT_TRUE(DeletedAtRestart(folder.substr(0, folder.size() - 1)));
+  EXPECT_EQ(ProgramsStartedBy(run.Id(), "Setup.exe"), 0);
   // Its DACL: administrators and SYSTEM full control, the user read and execute, nothing
   // inherited.
   if (KeepsFolderDacls(dir / "dacl-control")) {
     bool protectedDacl = false;
-    const std::vector<std::string> aces = FolderDacl(narrow, protectedDacl);
+    const std::vector<std::string> aces = FolderDacl(folder, protectedDacl);
     EXPECT_TRUE(protectedDacl);
     const std::string inherit = " " + std::to_string(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
     ASSERT_EQ(aces.size(), 3u);
@@ -520,43 +568,40 @@ TEST_F(PackedProbe, RunsSetupFromAPrivateFolderPassesItsCodeAndRemovesTheFolder)
   } else {
     std::printf("the private folder's DACL is not checked: Wine does not keep folders' DACLs here\n");
   }
-
-  WriteBytes(dir / "go", "");
-  EXPECT_EQ(ExitCode(run), 23u);
+  EXPECT_EQ(Cancel(top, run), 0u);
   EXPECT_EQ(Names(temp), std::vector<std::string>());
 }
 
-// A temporary folder whose path code page 936 cannot hold: Setup.exe, which works in that
-// code page, gets its short form.
-TEST_F(PackedProbe, TemporaryFolderOutsideCodePage936TakesItsShortForm) {
-  const std::string packed = PackProbe();
+// A plain copy of setupfront.exe, with no archive, is Setup.exe: the package is the folder
+// that holds it, and nothing is unpacked.
+TEST_F(PackedWizard, WithoutAnArchiveItIsSetup) {
+  const std::string temp = dir / "temp\\";
+  TTempFolder tempFolder(temp);
+  const std::string front = pkg.CopyProgram("setupfront.exe", "setupfront.exe");
+  TProgramRun run;
+  ASSERT_TRUE(run.Start(front, dir / "pkg"));
+  HWND top = FirstPage(run);
+  ASSERT_NE(top, nullptr) << ShownBox(run.Id());
+  EXPECT_EQ(Names(temp), std::vector<std::string>());
+  EXPECT_EQ(Cancel(top, run), 0u);
+}
+
+// A temporary folder whose path code page 936 cannot hold: the wizard, which works in that
+// code page, gets the private folder below its short form, and reads its files from there.
+TEST_F(PackedWizard, TemporaryFolderOutsideCodePage936TakesItsShortForm) {
+  const std::string packed = PackIt();
   const std::wstring temp = Wide(dir.Path()) + L"Straße\\";
   ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
   SetEnvironmentVariableW(L"TMP", temp.c_str());
   SetEnvironmentVariableW(L"TEMP", temp.c_str());
   TProgramRun run;
   const bool started = StartPacked(run, packed);
-  const DWORD code = started ? ExitCode(run) : 1;
   SetEnvironmentVariableW(L"TMP", nullptr);
   SetEnvironmentVariableW(L"TEMP", nullptr);
   ASSERT_TRUE(started);
-  EXPECT_EQ(code, 0u);
-  const std::vector<std::wstring> report = Report();
-  ASSERT_EQ(report.size(), 2u);
-  wchar_t shortTemp[MAX_PATH];
-  ASSERT_NE(GetShortPathNameW(temp.c_str(), shortTemp, MAX_PATH), 0u);
-  // The folder Setup.exe was started in (Wine reports a program's own path in its long
-  // form, however it was started; Windows as it was started).
-  char shown[1024];
-  WideCharToMultiByte(CP_UTF8, 0, report[1].c_str(), -1, shown, sizeof shown, nullptr, nullptr);
-  char shortShown[1024];
-  WideCharToMultiByte(CP_UTF8, 0, shortTemp, -1, shortShown, sizeof shortShown, nullptr, nullptr);
-  EXPECT_EQ(report[1].compare(0, lstrlenW(shortTemp), shortTemp), 0)
-      << "not below the short form " << shortShown << ": " << shown;
-  char bytes[1024];
-  BOOL lost = FALSE;
-  WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, report[1].c_str(), -1, bytes, sizeof bytes, nullptr, &lost);
-  EXPECT_FALSE(lost);
+  HWND top = FirstPage(run);
+  EXPECT_NE(top, nullptr) << "no license read from the private folder: " << ShownBox(run.Id());
+  EXPECT_EQ(top != nullptr ? Cancel(top, run) : ExitCode(run), 0u);
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((temp + L"*").c_str(), &data);
   int entries = 0;
@@ -568,12 +613,12 @@ TEST_F(PackedProbe, TemporaryFolderOutsideCodePage936TakesItsShortForm) {
   EXPECT_EQ(entries, 0) << "the private folder was left";
 }
 
-// A flipped byte in the stream or the header, the digest, a cut: the
-// stub says so, runs nothing, unpacks nothing and ends with its own code.
-TEST_F(PackedProbe, DamagedTruncatedOrTamperedFilesRunNothing) {
-  const std::string packed = PackProbe();
+// A flipped byte in the stream or the header, the digest, a cut: the program says so, shows
+// no wizard, unpacks nothing and ends with its own code.
+TEST_F(PackedWizard, DamagedTruncatedOrTamperedFilesRunNothing) {
+  const std::string packed = PackIt();
   const std::string bytes = ReadBytes(packed);
-  const size_t archive = ReadBytes(TestProgramFolder() + "setupstub.exe").size();
+  const size_t archive = FrontSize();
   ASSERT_GT(bytes.size(), archive + 200);
   struct TCase {
     const char* what;
@@ -591,8 +636,9 @@ TEST_F(PackedProbe, DamagedTruncatedOrTamperedFilesRunNothing) {
       {"the rest stream's digest, which the first stream's covers", flipped(archive + 140)},
       {"the table's size", flipped(archive + 24)},
       {"the digest", flipped(archive + 64)},
+      {"the magic", flipped(archive)},
       {"cut short", bytes.substr(0, bytes.size() - 100)},
-      {"cut to the stub", bytes.substr(0, archive + 10)},
+      {"cut to the front program and a few bytes", bytes.substr(0, archive + 10)},
   };
   const std::string temp = dir / "temp\\";
   TTempFolder tempFolder(temp);
@@ -603,7 +649,7 @@ TEST_F(PackedProbe, DamagedTruncatedOrTamperedFilesRunNothing) {
     ASSERT_TRUE(StartPacked(run, file)) << c.what;
     EXPECT_EQ(AnswerBox(run), kDamaged) << c.what;
     EXPECT_EQ(ExitCode(run), 2u) << c.what;
-    EXPECT_EQ(ReadBytes(dir / "probe.txt"), "<missing>") << c.what;
+    EXPECT_EQ(ui::FindTop(kCaptionPrefix + caption), nullptr) << c.what;
     EXPECT_EQ(Names(temp), std::vector<std::string>()) << c.what;
   }
   // Bytes appended to an unsigned file are no part of it: it runs.
@@ -611,15 +657,16 @@ TEST_F(PackedProbe, DamagedTruncatedOrTamperedFilesRunNothing) {
   WriteBytes(file, bytes + "appended");
   TProgramRun run;
   ASSERT_TRUE(StartPacked(run, file));
-  EXPECT_EQ(ExitCode(run), 0u);
-  EXPECT_EQ(Report().size(), 2u);
+  HWND top = FirstPage(run);
+  ASSERT_NE(top, nullptr) << ShownBox(run.Id());
+  EXPECT_EQ(Cancel(top, run), 0u);
 }
 
 // The temporary folder on a full drive (the small drive of tests/support/small-drive.sh),
-// filled by a file among the first pages' (the stub's own message) or by one unpacked while
-// Setup.exe runs (the stand-in's wait comes back failed, as Setup.exe's Install press
-// would, which then says so): no folder left either way.
-TEST_F(PackedProbe, DiskFullWhileUnpackingLeavesNoFolder) {
+// filled by a file among the first pages' (the program's own message, before any wizard) or
+// by one of the rest, unpacked while the wizard shows (its Install press says the files did
+// not all come out): no folder left either way.
+TEST_F(PackedWizard, DiskFullWhileUnpackingLeavesNoFolder) {
   char drive[16] = {};
   if (GetEnvironmentVariableA("SETUP_SMALL_DRIVE", drive, sizeof drive) == 0) GTEST_SKIP() << "no small drive";
   // More than the drive holds, and incompressible.
@@ -633,11 +680,10 @@ TEST_F(PackedProbe, DiskFullWhileUnpackingLeavesNoFolder) {
   }
   struct TCase {
     const char* file;
-    const char* box;
-    DWORD code;
+    bool firstPages;
   } cases[] = {
-      {"Resource\\noise.bin", kDiskFull, 3},
-      {"files\\noise.bin", nullptr, 97},
+      {"Resource\\noise.bin", true},
+      {"files\\noise.bin", false},
   };
   const std::string temp = std::string(drive) + "packtemp\\";
   CreateDirectoryA(temp.c_str(), nullptr);
@@ -645,16 +691,21 @@ TEST_F(PackedProbe, DiskFullWhileUnpackingLeavesNoFolder) {
     DeleteFileA((dir / "pkg\\Resource\\noise.bin").c_str());
     DeleteFileA((dir / "pkg\\files\\noise.bin").c_str());
     WriteBytes(dir / ("pkg\\" + std::string(c.file)), noise);
-    const std::string packed = PackProbe();
+    const std::string packed = PackIt();
     TTempFolder tempFolder(temp);
     TProgramRun run;
     ASSERT_TRUE(StartPacked(run, packed)) << c.file;
-    if (c.box != nullptr) {
-      EXPECT_EQ(AnswerBox(run), c.box) << c.file;
+    if (c.firstPages) {
+      EXPECT_EQ(AnswerBox(run), kDiskFull) << c.file;
+      EXPECT_EQ(ExitCode(run), 3u) << c.file;
+    } else {
+      HWND top = FirstPage(run);
+      ASSERT_NE(top, nullptr) << c.file << ": " << ShownBox(run.Id());
+      ASSERT_TRUE(PressThrough(top, {kNext, kInstall})) << c.file;
+      EXPECT_EQ(AnswerBox(run), kUnpackFailed) << c.file;
+      EXPECT_EQ(Cancel(top, run), 0u) << c.file;
     }
-    EXPECT_EQ(ExitCode(run), c.code) << c.file;
     EXPECT_EQ(Names(temp), std::vector<std::string>()) << c.file;
-    EXPECT_EQ(ReadBytes(dir / "probe.txt"), "<missing>") << c.file;
   }
   RemoveDirectoryA(temp.c_str());
 }
@@ -665,9 +716,10 @@ const char* const kPlanted[] = {"version",  "uxtheme", "comctl32", "shlwapi", "m
                                 "sspicli",  "profapi", "bcrypt",   "cryptsp", "rsaenh",
                                 "wintrust", "apphelp", "dbghelp",  "secur32"};
 
-TEST_F(PackedProbe, LoadsNoDllPlantedBesideIt) {
+// DLLs planted beside the packed file: neither the unpacking nor the wizard loads them.
+TEST_F(PackedWizard, LoadsNoDllPlantedBesideIt) {
   const char program[] = "PlantedPack.exe";
-  const std::string packed = PackProbe(program);
+  const std::string packed = PackIt(program);
   for (const char* name : kPlanted)
     CopyFileA((TestProgramFolder() + "PlantedDll.dll").c_str(), (dir / ("out\\" + std::string(name) + ".dll")).c_str(), FALSE);
   // Wine told to prefer a native DLL of each planted name for this program.
@@ -682,17 +734,49 @@ TEST_F(PackedProbe, LoadsNoDllPlantedBesideIt) {
   TTempFolder temp(dir / "temp\\");
   TProgramRun run;
   const bool started = StartPacked(run, packed);
-  const DWORD code = started ? ExitCode(run) : 1;
+  HWND top = started ? FirstPage(run) : nullptr;
+  const DWORD code = top != nullptr ? Cancel(top, run) : 1;
   RegDeleteKeyA(HKEY_CURRENT_USER, (key + "\\DllOverrides").c_str());
   RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
   ASSERT_TRUE(started);
+  EXPECT_NE(top, nullptr) << "the packed wizard did not come";
   EXPECT_EQ(code, 0u);
-  EXPECT_EQ(Report().size(), 2u) << "the packed Setup.exe ran";
   std::string loaded;
   for (const char* name : kPlanted) {
     if (FileExists(dir / ("out\\" + std::string(name) + ".dll.loaded"))) loaded += std::string(" ") + name;
   }
   EXPECT_EQ(loaded, "");
+}
+
+// setupstub, the older front, still works: the package's Setup.exe (a stand-in that tells
+// where it ran) is packed, unpacked into the private folder and started there, in that
+// folder, while the rest is unpacked; the packed file ends with its code.
+TEST_F(PackedInstall, TheStubStillStartsThePackagesSetup) {
+  pkg.CopyProgram("PackProbe.exe", "Setup.exe");
+  pkg.Script("");
+  pkg.Interface("[Step2]\r\nDefaultDir=C:\\probe\r\n");
+  WriteBytes(dir / "pkg\\files\\数据\\a.txt", "a");
+  const std::string packed = dir / "out\\stub.exe";
+  ASSERT_EQ(Pack(dir / "pkg", packed, "setupstub.exe"), 0);
+  const std::string temp = dir / "temp\\";
+  TTempFolder tempFolder(temp);
+  TEnvironment out("PACK_PROBE_OUT", dir / "probe.txt");
+  TEnvironment code("PACK_PROBE_EXIT", "23");
+  TProgramRun run;
+  ASSERT_TRUE(StartPacked(run, packed));
+  EXPECT_EQ(ExitCode(run), 23u);
+  // The stand-in's report, in UTF-16: its own path, then its current folder.
+  const std::string bytes = ReadBytes(dir / "probe.txt");
+  const std::wstring report(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+  const std::wstring base = Wide(temp);
+  ASSERT_EQ(report.compare(0, base.size(), base), 0) << bytes;
+  const size_t newline = report.find(L'\n');
+  ASSERT_NE(newline, std::wstring::npos);
+  const std::wstring folder = report.substr(newline + 1);
+  EXPECT_EQ(report.substr(0, newline), folder + L"\\Setup.exe");
+  EXPECT_EQ(folder.size(), base.size() + 20);
+  EXPECT_EQ(Names(temp), std::vector<std::string>());
+  ForgetPendingRenames(dir.Path());
 }
 
 }  // namespace

@@ -154,8 +154,21 @@ int Pack(const std::string& package, const std::string& output, const std::strin
                         " -o " + Quoted(output));
 }
 
-// The size of the program at the front of the packed files: where their archive starts.
-size_t FrontSize(const std::string& front = "setupfront.exe") { return ReadBytes(TestProgramFolder() + front).size(); }
+// Where the archive of a packed file starts: the end of its program's last section (the
+// program as setuppack wrote it, compressed in place, not as it was built).
+size_t ArchiveStart(const std::string& bytes) {
+  auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(at + i));
+    return v;
+  };
+  const size_t pe = get(0x3C, 4);
+  const unsigned count = get(pe + 6, 2);
+  const size_t table = pe + 24 + get(pe + 20, 2);
+  size_t end = 0;
+  for (unsigned i = 0; i < count; ++i) end = std::max<size_t>(end, get(table + 40 * i + 20, 4) + get(table + 40 * i + 16, 4));
+  return end;
+}
 
 // An environment variable set for as long as this lives (the programs started inherit it).
 class TEnvironment {
@@ -418,7 +431,7 @@ TEST_F(PackedInstallOfAPackage, DamagedRestRefusesTheInstallation) {
   const std::string packed = dir / "out\\tail.exe";
   ASSERT_EQ(Pack(dir / "pkg", packed), 0);
   std::string bytes = ReadBytes(packed);
-  const TRestStream rest = RestStream(bytes, FrontSize());
+  const TRestStream rest = RestStream(bytes, ArchiveStart(bytes));
   ASSERT_GT(rest.size, 100u);
   ASSERT_EQ(rest.at + rest.size, bytes.size());
   bytes[rest.at + rest.size / 2] = static_cast<char>(bytes[rest.at + rest.size / 2] ^ 0x10);
@@ -618,7 +631,7 @@ TEST_F(PackedWizard, TemporaryFolderOutsideCodePage936TakesItsShortForm) {
 TEST_F(PackedWizard, DamagedTruncatedOrTamperedFilesRunNothing) {
   const std::string packed = PackIt();
   const std::string bytes = ReadBytes(packed);
-  const size_t archive = FrontSize();
+  const size_t archive = ArchiveStart(bytes);
   ASSERT_GT(bytes.size(), archive + 200);
   struct TCase {
     const char* what;

@@ -82,7 +82,9 @@ rm -rf dest
 
 # A flipped byte of the archive's first stream (the header's 8 bytes at 48 give its size;
 # the header is 160 bytes): verification fails and the program refuses it.
-stub=$(stat -c %s "$bin/setupfront.exe")
+# The archive starts after the front program as the packer wrote it (compressed in place).
+stub=$("$setuppack" --list out/pem.exe | sed -n 's/.*: front program \([0-9]*\) bytes.*/\1/p')
+[ -n "$stub" ] || fail "setuppack --list names no front program"
 first=$(od -An -tu8 -j $(( stub + 48 )) -N 8 out/pem.exe | tr -d ' ')
 flip() {  # $1: file, $2: offset
   local orig

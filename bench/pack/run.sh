@@ -108,7 +108,11 @@ else
   pack "$work/demo-i686" "$root/build/i686/bin/setupfront.exe" "$work/demo-i686.exe"
 fi
 # NSIS: the same files, LZMA solid, a license page, the folder page and the progress page.
-nsis() {  # $1: output, $2: target, $3: package folder, $4: lines that install the payload
+# The license page shows the package's own license: the demo's Chinese text (from its UTF-8
+# source, with the mark that makes NSIS read it so), the bench's license otherwise.
+printf '\xef\xbb\xbf' >"$work/demo-license.txt"
+cat "$root/examples/demo/Resource/license.txt" >>"$work/demo-license.txt"
+nsis() {  # $1: output, $2: target, $3: package folder, $4: lines that install the payload, [$5: license]
   cat >"$tmp/installer.nsi" <<NSI
 Unicode true
 Target $2
@@ -117,7 +121,7 @@ Name "SetupBench"
 OutFile "$1"
 InstallDir "$benchdir\\dest"
 RequestExecutionLevel admin
-LicenseData "$work/license.txt"
+LicenseData "${5:-$work/license.txt}"
 Page license
 Page directory
 Page instfiles
@@ -130,9 +134,9 @@ NSI
 nsis "$work/bench-nsis-x86.exe" x86-unicode "$linuxdir/pkg" "!include \"$linuxdir/pkg/payload.nsh\""
 nsis "$linuxdir/bench-nsis.exe" "$nsis_target" "$linuxdir/pkg" "!include \"$linuxdir/pkg/payload.nsh\""
 nsis "$work/demo-nsis-x86.exe" x86-unicode "$work/demo-i686" "SetOutPath \"\$INSTDIR\"
-File /r \"$work/demo-i686/*\""
+File /r \"$work/demo-i686/*\"" "$work/demo-license.txt"
 nsis "$linuxdir/demo-nsis.exe" "$nsis_target" "$work/demo-run" "SetOutPath \"\$INSTDIR\"
-File /r \"$work/demo-run/*\""
+File /r \"$work/demo-run/*\"" "$work/demo-license.txt"
 
 # --- start-up ---------------------------------------------------------------------------------
 declare -A startup install

@@ -417,8 +417,9 @@ void DeleteAtRestart(const wchar_t* folder, const TPackHeader& header, const uin
   RegCloseKey(key);
 }
 
-bool TRestJob::Start(const uint8_t* table) {
+bool TRestJob::Start(const uint8_t* table, bool restartList) {
   FTable = table;
+  FRestartList = restartList;
   const wchar_t* name = FFolder + Length(FFolder);
   while (name > FFolder && name[-1] != L'\\') --name;
   lstrcpyW(FMutexName, L"Local\\");
@@ -466,6 +467,7 @@ DWORD WINAPI TRestJob::Main(void* self) {
   // that never gets so far), the unpacking starts anyway, so that the Install press is never
   // left waiting for nothing.
   WaitForSingleObject(job.FGo.Get(), 5000);
+  if (job.FRestartList && !job.FCancel) DeleteAtRestart(job.FFolder, job.FArchive.Header, job.FTable);
   if (!job.Unpack()) return 1;  // the mutex is left to be abandoned
   ReleaseMutex(mutex);
   return 0;
@@ -499,7 +501,7 @@ bool TRestJob::Unpack() {
   return error == TPackError::None;
 }
 
-int TPackedRun::Prepare(bool plainAllowed) {
+int TPackedRun::Prepare(bool plainAllowed, bool restartListLater) {
   TPackError error = OpenArchive(FArchive);
   const TPackHeader& header = FArchive.Header;
   if (error == TPackError::NotPacked && plainAllowed) {
@@ -542,12 +544,11 @@ int TPackedRun::Prepare(bool plainAllowed) {
     else Box(kUnpackFailed, code ? code : GetLastError());
     return damaged ? kExitDamaged : kExitUnpack;
   }
-  DeleteAtRestart(FFolder, header, FTable);
-
   // The rest while the wizard shows its first pages; unpacked first, as one piece, when no
-  // thread can do it.
+  // thread can do it. The restart's list comes before anything else runs.
+  if (header.FirstEntries < header.EntryCount) FRestPending = FRest.Start(FTable, restartListLater);
+  if (!FRestPending || !restartListLater) DeleteAtRestart(FFolder, header, FTable);
   if (header.FirstEntries < header.EntryCount) {
-    FRestPending = FRest.Start(FTable);
     if (!FRestPending && !FRest.RunHere(FTable)) {
       Finish();
       Box(kDamaged);

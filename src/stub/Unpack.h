@@ -146,7 +146,8 @@ public:
   // Starts the thread on the decoded table and waits until it holds the mutex; false when
   // either cannot be had. The thread unpacks nothing until Go (or five seconds have passed
   // without it): the wizard's first page is not kept waiting by it.
-  bool Start(const uint8_t* table);
+  // With restartList, the thread first writes the restart's list (DeleteAtRestart).
+  bool Start(const uint8_t* table, bool restartList = false);
   // Lets the thread unpack.
   void Go();
   // Stops the unpacking where it is (the wizard has ended) and waits for the thread.
@@ -171,6 +172,7 @@ private:
   THandle FThread;
   THandle FMutex;
   volatile LONG FCancel = 0;
+  bool FRestartList = false;
 };
 
 // The whole unpacking of a packed installer, as its front program runs it: Prepare before
@@ -190,7 +192,11 @@ public:
   // unpacks the rest here when no thread can). 0 when the wizard may start; otherwise the
   // program's exit code, after the failure's message box, with nothing left behind. Without
   // an archive: kNotPacked when plainAllowed, else the damaged file's code.
-  int Prepare(bool plainAllowed);
+  // restartListLater: the wizard runs in this process and nothing from the folder runs
+  // before its Install press, so the rest's thread writes the restart's list once Go has
+  // come, before it unpacks (for thousands of files the list takes a while to write, and
+  // the first page need not wait for it).
+  int Prepare(bool plainAllowed, bool restartListLater = false);
   // The private folder (no trailing backslash) and its name alone.
   const wchar_t* Folder() const { return FFolder; }
   const wchar_t* FolderName() const;

@@ -107,20 +107,6 @@ bool SqueezeProgram(std::string& image, int level, bool& squeezed, std::string& 
   const size_t opt = pe + 24;
   const size_t table = opt + optSize;
   if (table + 40ull * (count + 1) > image.size()) return fail("a truncated section table");
-  const uint16_t magic = PackGet16(p + opt);
-  const bool wide = magic == 0x20B;
-  if (!wide && magic != 0x10B) return fail("an unknown optional header");
-  const size_t dirs = opt + (wide ? 112 : 96);
-  const uint32_t dirCount = PackGet32(p + dirs - 4);
-  if (dirCount < 16 || dirs + 8 * 16 > table) return fail("too few data directories");
-  auto dirRva = [&](int d) { return PackGet32(p + dirs + 8 * d); };
-  auto dirSize = [&](int d) { return PackGet32(p + dirs + 8 * d + 4); };
-  const uint64_t linkBase = wide ? (uint64_t(PackGet32(p + opt + 24)) | (uint64_t(PackGet32(p + opt + 28)) << 32))
-                                 : PackGet32(p + opt + 28);
-  const uint32_t sectionAlign = PackGet32(p + opt + 32), fileAlign = PackGet32(p + opt + 36);
-  const uint32_t headersSize = PackGet32(p + opt + 60);
-  if (fileAlign == 0 || sectionAlign == 0) return fail("no alignment");
-
   std::vector<TSection> sections(count);
   int boot = -1;
   for (unsigned i = 0; i < count; ++i) {
@@ -137,6 +123,20 @@ bool SqueezeProgram(std::string& image, int level, bool& squeezed, std::string& 
     if (strcmp(t.Name, BOOT_SECTION_NAME) == 0) return fail("it is compressed already");
   }
   if (boot < 0) return true;  // no start code: left as it is
+  const uint16_t magic = PackGet16(p + opt);
+  const bool wide = magic == 0x20B;
+  if (!wide && magic != 0x10B) return fail("an unknown optional header");
+  const size_t dirs = opt + (wide ? 112 : 96);
+  const uint32_t dirCount = PackGet32(p + dirs - 4);
+  if (dirCount < 16 || dirs + 8 * 16 > table) return fail("too few data directories");
+  auto dirRva = [&](int d) { return PackGet32(p + dirs + 8 * d); };
+  auto dirSize = [&](int d) { return PackGet32(p + dirs + 8 * d + 4); };
+  const uint64_t linkBase = wide ? (uint64_t(PackGet32(p + opt + 24)) | (uint64_t(PackGet32(p + opt + 28)) << 32))
+                                 : PackGet32(p + opt + 28);
+  const uint32_t sectionAlign = PackGet32(p + opt + 32), fileAlign = PackGet32(p + opt + 36);
+  const uint32_t headersSize = PackGet32(p + opt + 60);
+  if (fileAlign == 0 || sectionAlign == 0) return fail("no alignment");
+
   if (dirSize(kLoadConfig) || dirSize(kClr)) return fail("it has a load configuration or .NET header");
   auto holding = [&](uint32_t rva) -> TSection* {
     for (TSection& t : sections)

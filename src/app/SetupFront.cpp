@@ -33,7 +33,7 @@ void StartRest(void* packed) { static_cast<unpack::TPackedRun*>(packed)->Go(); }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   unpack::TPackedRun packed;
-  const int prepared = packed.Prepare(true, true);
+  const int prepared = packed.Prepare(true);
   if (prepared == unpack::TPackedRun::kNotPacked) return RunInstallerWizard();
   if (prepared != 0) return prepared;
 

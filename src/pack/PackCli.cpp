@@ -34,7 +34,7 @@ const char kUsage[] =
     "  --sign-pass-env NAME   the key's password, read from an environment variable\n"
     "  --timestamp URL        an RFC 3161 time-stamp server for the signatures\n"
     "  --list FILE            show what a packed installer holds and verify it\n"
-    "  --squeeze PROGRAM      write the program compressed in place, as the stub is packed\n";
+    "  --squeeze PROGRAM      write the program compressed in place, as the front is packed\n";
 
 int Usage(std::FILE* err, const std::string& message) {
   std::fprintf(err, "setuppack: %s\n%s", message.c_str(), kUsage);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PackFormat.h"
+#include "PackWriter.h"
 
 namespace {
 
@@ -202,16 +203,13 @@ bool StubStartsSetup(const std::string& program) {
   if (!Sections(stub) || !LocateVersion(stub, at, room, entry, error)) return false;
   const uint32_t used = PackGet32(reinterpret_cast<const uint8_t*>(stub.data()) + entry + 4);
   const std::string block = stub.substr(static_cast<size_t>(at), used < room ? used : room);
-  std::string name;
-  for (const char* c = "InternalName"; *c; ++c) name += std::string(1, *c) + '\0';
+  const std::string name = PackNameBytes(u"InternalName");
   const size_t key = block.find(name);
   if (key == std::string::npos) return false;
   // The key's NUL, then the value aligned to four bytes from the resource's start.
   size_t value = key + name.size() + 2;
   value = (value + 3) & ~size_t(3);
-  std::string stubName;
-  for (const char* c = "setupstub"; *c; ++c) stubName += std::string(1, *c) + '\0';
-  stubName += std::string(2, '\0');
+  const std::string stubName = PackNameBytes(std::u16string(u"setupstub") + u'\0');
   return value + stubName.size() <= block.size() && block.compare(value, stubName.size(), stubName) == 0;
 }
 

@@ -501,10 +501,10 @@ bool TRestJob::Unpack() {
   return error == TPackError::None;
 }
 
-int TPackedRun::Prepare(bool plainAllowed, bool restartListLater) {
+int TPackedRun::Prepare(bool wizardHere) {
   TPackError error = OpenArchive(FArchive);
   const TPackHeader& header = FArchive.Header;
-  if (error == TPackError::NotPacked && plainAllowed) {
+  if (error == TPackError::NotPacked && wizardHere) {
     FArchive.File.Close();
     return kNotPacked;
   }
@@ -546,8 +546,8 @@ int TPackedRun::Prepare(bool plainAllowed, bool restartListLater) {
   }
   // The rest while the wizard shows its first pages; unpacked first, as one piece, when no
   // thread can do it. The restart's list comes before anything else runs.
-  if (header.FirstEntries < header.EntryCount) FRestPending = FRest.Start(FTable, restartListLater);
-  if (!FRestPending || !restartListLater) DeleteAtRestart(FFolder, header, FTable);
+  if (header.FirstEntries < header.EntryCount) FRestPending = FRest.Start(FTable, wizardHere);
+  if (!FRestPending || !wizardHere) DeleteAtRestart(FFolder, header, FTable);
   if (header.FirstEntries < header.EntryCount) {
     if (!FRestPending && !FRest.RunHere(FTable)) {
       Finish();

@@ -184,19 +184,19 @@ public:
   TPackedRun(const TPackedRun&) = delete;
   TPackedRun& operator=(const TPackedRun&) = delete;
 
-  // Prepare's answer when the program's file carries no archive and plainAllowed was given.
+  // Prepare's answer for the wizard's own program when its file carries no archive.
   static const int kNotPacked = -1;
 
   // Opens and checks the archive, makes the private folder, unpacks the first entries,
   // registers everything for deletion at the restart and starts the rest's thread (or
   // unpacks the rest here when no thread can). 0 when the wizard may start; otherwise the
-  // program's exit code, after the failure's message box, with nothing left behind. Without
-  // an archive: kNotPacked when plainAllowed, else the damaged file's code.
-  // restartListLater: the wizard runs in this process and nothing from the folder runs
-  // before its Install press, so the rest's thread writes the restart's list once Go has
-  // come, before it unpacks (for thousands of files the list takes a while to write, and
-  // the first page need not wait for it).
-  int Prepare(bool plainAllowed, bool restartListLater = false);
+  // program's exit code, after the failure's message box, with nothing left behind.
+  // wizardHere: the program is the wizard itself (setupfront). Without an archive it is then
+  // a plain Setup.exe (kNotPacked; for the stub, a damaged file). And as nothing from the
+  // folder runs before the wizard's Install press, the rest's thread writes the restart's
+  // list once Go has come, before it unpacks (for thousands of files the list takes a while
+  // to write, and the first page need not wait for it).
+  int Prepare(bool wizardHere);
   // The private folder (no trailing backslash) and its name alone.
   const wchar_t* Folder() const { return FFolder; }
   const wchar_t* FolderName() const;

@@ -31,7 +31,7 @@ void DrawBevel(HDC dc, RECT& r, TPanelBevel bevel) {
 TPanel::TPanel(HWND parent, int left, int top, int width, int height, TPanelOptions options)
     : options_(options) {
   CreateOwnWindow(kPanelClass, nullptr, WS_EX_CONTROLPARENT,
-                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, left, top, width,
+                  WS_CHILD | (options.visible ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, left, top, width,
                   height, parent, NewControlId());
 }
 

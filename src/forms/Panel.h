@@ -12,6 +12,7 @@ struct TPanelOptions {
   TPanelBevel bevelOuter = bvRaised;
   TPanelBevel bevelInner = bvNone;
   int color = COLOR_BTNFACE;  // a system colour index (clCaptionText is COLOR_CAPTIONTEXT)
+  bool visible = true;        // false: made hidden (nothing of the parent is painted again)
 };
 
 class TPanel : public TControl {

@@ -34,7 +34,8 @@ TFormInstaller::~TFormInstaller() {
   DestroyHandle();
 }
 
-void TFormInstaller::CreateForm(const std::string& exeName, const std::string& packageDir) {
+void TFormInstaller::CreateForm(const std::string& exeName, const std::string& packageDir,
+                                bool showFirstPage) {
   FExeName = exeName;
   FPackageDir = packageDir;
   // Places and sizes as for 96 dpi; the form scales them by its DPI.
@@ -74,9 +75,39 @@ void TFormInstaller::CreateForm(const std::string& exeName, const std::string& p
   MemoLicense.reset(new TMemo(p1, font, 8, 32, 574, 207));
   LabelAgreement.reset(new TLabel(p1, font, 33, 245, 472, 13, wrapped));
 
-  // Destination page, in the same place, hidden.
+  ButtonNext.reset(new TButton(form, font, 360, 333, 75, 25, kNext, true));
+  ButtonCancel.reset(new TButton(form, font, 448, 333, 75, 25, kCancel));
+
+  ButtonNext->OnClick = [this] { ButtonNextClick(); };
+  ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
+
+  // As for any event handler, an error of start-up goes to the application's handler (by
+  // then AppException, unless the error came before step 10).
+  try {
+    FormCreate();
+  } catch (...) {
+    Application::HandleException();
+  }
+  // The user sees the license page before the window's other parts are made: nothing of
+  // them is on the screen until Next is pressed.
+  if (showFirstPage) Show();
+  CreateLaterParts();
+}
+
+void TFormInstaller::CreateLaterParts() {
+  const HWND form = Handle();
+  const TFont& font = Font();
+  TLabelOptions fixed;
+  fixed.autoSize = false;
+  TPanelOptions page;
+  page.bevelInner = bvLowered;
+  page.visible = false;
+
+  // Destination page, in the same place, hidden. In the tab order (the order of the
+  // windows) it follows the license page, before Next and Cancel.
   Panel2.reset(new TPanel(form, 3, 56, 589, 267, page));
-  Panel2->SetVisible(false);
+  SetWindowPos(Panel2->Handle(), Panel1->Handle(), 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   const HWND p2 = Panel2->Handle();
   LabelTip.reset(new TLabel(p2, font, 33, 12, 464, 12, fixed));
   MemoTips.reset(new TMemo(p2, font, 8, 32, 574, 175));
@@ -89,21 +120,12 @@ void TFormInstaller::CreateForm(const std::string& exeName, const std::string& p
   chkProGroup.reset(new TCheckBox(p2, font, 130, 242, 145, 17));
   chkDesktop.reset(new TCheckBox(p2, font, 300, 244, 137, 17));
 
-  ButtonNext.reset(new TButton(form, font, 360, 333, 75, 25, kNext, true));
-  ButtonCancel.reset(new TButton(form, font, 448, 333, 75, 25, kCancel));
-
-  ButtonNext->OnClick = [this] { ButtonNextClick(); };
-  ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
   ButtonSetDir->OnClick = [this] { ButtonSetDirClick(); };
   EditDestPath->OnChange = [this] { EditDestPathChange(); };
 
-  // As for any event handler, an error of start-up goes to the application's handler (by
-  // then AppException, unless the error came before step 10).
-  try {
-    FormCreate();
-  } catch (...) {
-    Application::HandleException();
-  }
+  FStatus.reset(new TFormStatus(form));
+  FWizardUi.SetStatusWindow(FStatus.get());
+  FStatus->SetCaption(Caption());
 }
 
 void TFormInstaller::FormCreate() {
@@ -112,12 +134,9 @@ void TFormInstaller::FormCreate() {
   FEngine.FWindowsDir = GetWindowsDir();
   FEngine.FSetupDir = FPackageDir.empty() ? ExtractFilePath(FExeName) : FPackageDir;
   FEngine.FUninstList.Clear();
-  FStatus.reset(new TFormStatus(Handle()));
-  FWizardUi.SetStatusWindow(FStatus.get());
   FEngine.FIni.reset(new TIniFile(FEngine.FSetupDir + "Resource\\interface.ini"));
   FRebootAsk = ReadInterfaceKey(*FEngine.FIni, IniKey::Reboot) == "True";
   SetCaption(kCaptionPrefix + ReadInterfaceKey(*FEngine.FIni, IniKey::Caption));
-  FStatus->SetCaption(Caption());
   Application::SetOnException([this](const std::exception& error) { AppException(error); });
   ButtonNext->Click();
 }
@@ -217,8 +236,7 @@ int RunInstallerWizard(const TWizardStart& start) {
     Application::Initialize();
     TFormInstaller FormInstaller;
     Application::SetMainForm(&FormInstaller);
-    FormInstaller.CreateForm(Application::ExeName(), start.PackageDir);
-    FormInstaller.Show();
+    FormInstaller.CreateForm(Application::ExeName(), start.PackageDir, true);
     return Application::Run(start.FirstIdle, start.Context);
   } catch (...) {
     Application::HandleException();

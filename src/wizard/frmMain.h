@@ -47,15 +47,18 @@ public:
   void ShowStatus(const std::string& text) { FEngine.ShowStatus(text); }
 
   // --- The wizard form ---
-  // Creates the window (hidden) with every control, then runs FormCreate, which fills the
-  // license page. exeName is the running program's file name; the package is packageDir
-  // (with its trailing backslash), or without it the folder that holds exeName. An error of
-  // FormCreate goes to the application's handler.
-  void CreateForm(const std::string& exeName = Application::ExeName(), const std::string& packageDir = "");
+  // Creates the window (hidden) with every control and the status window: first the band,
+  // the license page and the buttons, then FormCreate, which fills the license page, then
+  // the destination page and the status window (owned by this form and handed to its window
+  // UI). With showFirstPage the form is shown, painted, between the two: the user sees the
+  // license page before the rest is made. exeName is the running program's file name; the
+  // package is packageDir (with its trailing backslash), or without it the folder that holds
+  // exeName. An error of FormCreate goes to the application's handler.
+  void CreateForm(const std::string& exeName = Application::ExeName(), const std::string& packageDir = "",
+                  bool showFirstPage = false);
 
-  // Start-up: folders, the status window (owned by this form and handed to its window UI),
-  // the interface file FIni, the restart switch, the caption, AppException as the
-  // application's error handler; then a press of ButtonNext from code.
+  // Start-up: folders, the interface file FIni, the restart switch, the caption, AppException
+  // as the application's error handler; then a press of ButtonNext from code.
   void FormCreate();
   // Frees FIni, then the status window (taken back from the window UI first), then the
   // entries of FUninstList.
@@ -77,7 +80,7 @@ public:
   std::string GetAppDir();
   // Puts the directory, trimmed, into EditDestPath.
   void SetAppDir(const std::string& dir);
-  // The status window, made by FormCreate; null before it and after FormDestroy.
+  // The status window, made by CreateForm; null before it and after FormDestroy.
   TFormStatus* FormStatus() const { return FStatus.get(); }
 
   uint8_t FPage = 0;                // page counter of ButtonNextClick
@@ -116,6 +119,8 @@ public:
   // The engine's installation (TInstallEngine::Install) into the destination.
   void Install();
 private:
+  // The destination page and the status window (CreateForm's second part).
+  void CreateLaterParts();
   void InstallPress();
   void FinishPress();
   // When a packed installer started the wizard while it still unpacks: waits for the

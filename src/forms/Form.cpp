@@ -103,8 +103,10 @@ void TForm::Show() {
   ShowWindow(handle_, SW_SHOW);
   SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(handle_);
-  // Painted now: a window shown while work runs gets no message loop to paint it.
-  Repaint();
+  // Painted now: a window shown while work runs gets no message loop to paint it. Showing
+  // drew the frames and made every client area due; only those are painted (drawing the
+  // frames again would double the work of the first appearance).
+  UpdateWindow(handle_);
 }
 
 void TForm::Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }

@@ -26,6 +26,10 @@ struct TBootKernel {
   BOOL(WINAPI* FlushInstructionCache)(HANDLE, LPCVOID, SIZE_T);
   UINT(WINAPI* GetSystemDirectoryA)(LPSTR, UINT);
   void(WINAPI* ExitProcess)(UINT);
+  HANDLE(WINAPI* CreateThread)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
+  DWORD(WINAPI* WaitForSingleObject)(HANDLE, DWORD);
+  BOOL(WINAPI* CloseHandle)(HANDLE);
+  HMODULE(WINAPI* LoadLibraryExA)(LPCSTR, HANDLE, DWORD);
 };
 
 const unsigned kMostSections = 32;
@@ -42,6 +46,35 @@ HMODULE SystemLibrary(const TBootKernel& k, const char* name) {
   }
   path[n] = 0;
   return k.LoadLibraryA(path);
+}
+
+// The DLLs the program needs first, loaded while the main thread decodes it, each by its
+// name from the system folder: the one the program's manifest names where it names one (the
+// common controls' version 6), as the program itself will load it. Whatever fails to load
+// here (a system without that search) is the program's own affair later.
+struct TWarm {
+  const TBootKernel* Kernel;
+  const char* Names;
+};
+DWORD WINAPI WarmLibraries(LPVOID param) {
+  const TWarm& warm = *static_cast<const TWarm*>(param);
+  for (const char* name = warm.Names; *name;) {
+    warm.Kernel->LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    while (*name) ++name;
+    ++name;
+  }
+  return 0;
+}
+
+// Every later DLL load searches the system folder only (Windows 8 and later, Vista or 7 with
+// update KB2533623); false where the system cannot do that.
+bool RestrictDllSearch(const TBootKernel& k) {
+  typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
+  HMODULE kernel = SystemLibrary(k, "kernel32.dll");
+  auto set = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(
+                          k.GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                    : nullptr;
+  return set && set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 // The program cannot start: the file is damaged (what the archive's check would say of it).
@@ -135,6 +168,15 @@ extern "C" int BootStart() {
   const TBootKernel& k = *reinterpret_cast<const TBootKernel*>(base + info->KernelRva);
   const auto* sections = reinterpret_cast<const TBootSection*>(info + 1);
 
+  // The loading of the DLLs the program needs first (the window system's, which take the
+  // longest) starts now, in parallel with the decoding: only where every later load, those
+  // of the system's own DLLs too, can first be restricted to the system folder (the program
+  // itself restricts the search as its first step, but that comes after the decoding).
+  TWarm warm = {&k, info->WarmRva ? reinterpret_cast<const char*>(base + info->WarmRva) : nullptr};
+  HANDLE warming = warm.Names && RestrictDllSearch(k)
+                       ? k.CreateThread(nullptr, 0, WarmLibraries, &warm, 0, nullptr)
+                       : nullptr;
+
   // Decode everything into a buffer of its own first: nothing of the program is touched
   // until what was decoded is known to be whole.
   TBootAlloc boot = {{BootAlloc, BootRelease}, &k};
@@ -193,6 +235,13 @@ extern "C" int BootStart() {
     k.VirtualProtect(base + sections[i].Rva, sections[i].Size, protect[i], &old);
   }
   k.FlushInstructionCache(reinterpret_cast<HANDLE>(-1), nullptr, 0);
+
+  // The loading thread ends before the program's thread-local callbacks are handed to the
+  // loader: they never see a thread that began before them.
+  if (warming) {
+    k.WaitForSingleObject(warming, INFINITE);
+    k.CloseHandle(warming);
+  }
 
   // The thread-local callbacks: from now on the loader calls them for every thread; this
   // thread's start is called here, as the loader would have before the entry point.

@@ -9,7 +9,7 @@
 // The marker in the start code that names its entry point for the packer:
 // {kBootMagic, kBootMagic2, address of BootStart}.
 #define BOOT_MAGIC 0x4B565442u   // "BTVK"
-#define BOOT_MAGIC2 0x31544F4Fu  // "OOT1"
+#define BOOT_MAGIC2 0x32544F4Fu  // "OOT2": the start code and the information it reads, this version
 #define BOOT_INFO_MAGIC 0x4F464E49u  // "INFO"
 #define BOOT_SECTION_NAME ".tvkpack"
 
@@ -35,6 +35,10 @@ struct TBootInfo {
   uint32_t RelocOffset;       // where the relocation list starts in the decoded bytes
   uint32_t RelocCount;        // relocations to apply (each a LEB128 distance from the last)
   uint32_t LinkBaseLow, LinkBaseHigh;  // the base the program was linked for
+  uint32_t WarmRva;           // system DLL names, each ended by a zero byte, then an empty
+                              // one: loaded in this order on a thread of their own while the
+                              // program is decoded, with the DLL search restricted to the
+                              // system folder first, a head start for the program (0: none)
   uint8_t Props[5];           // the LZMA properties
   uint8_t Reserved[3];
 };
@@ -42,5 +46,6 @@ struct TBootInfo {
 // The names of the KERNEL32 functions of the start code, in the order of its table.
 #define BOOT_KERNEL_NAMES                                                             \
   "LoadLibraryA", "GetProcAddress", "VirtualAlloc", "VirtualFree", "VirtualProtect", \
-      "FlushInstructionCache", "GetSystemDirectoryA", "ExitProcess"
-#define BOOT_KERNEL_COUNT 8
+      "FlushInstructionCache", "GetSystemDirectoryA", "ExitProcess", "CreateThread",  \
+      "WaitForSingleObject", "CloseHandle", "LoadLibraryExA"
+#define BOOT_KERNEL_COUNT 12

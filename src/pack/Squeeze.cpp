@@ -278,6 +278,12 @@ bool SqueezeProgram(std::string& image, int level, bool& squeezed, std::string& 
   const uint32_t dllName = static_cast<uint32_t>(s.size());
   s += "KERNEL32.dll";
   s += '\0';
+  // What the program loads first: the common controls, and with them the window system (the
+  // wizard's first step). The start code loads them while it decodes. msimg32.dll comes
+  // before them: Wine's common controls load it late by name, past the restricted search.
+  static const char kWarm[] = "msimg32.dll\0comctl32.dll\0";
+  const uint32_t warm = static_cast<uint32_t>(s.size());
+  s.append(kWarm, sizeof kWarm);
   Set32(s, descriptors + 0, base + lookup);
   Set32(s, descriptors + 12, base + dllName);
   Set32(s, descriptors + 16, base + kernelIat);
@@ -324,6 +330,7 @@ bool SqueezeProgram(std::string& image, int level, bool& squeezed, std::string& 
   info.RelocCount = static_cast<uint32_t>(bootRelocs.size());
   info.LinkBaseLow = static_cast<uint32_t>(linkBase);
   info.LinkBaseHigh = static_cast<uint32_t>(linkBase >> 32);
+  info.WarmRva = base + warm;
   memcpy(info.Props, props, 5);
   memcpy(&s[0], &info, sizeof info);
   memcpy(&s[sizeof info], parts.data(), sizeof(TBootSection) * parts.size());

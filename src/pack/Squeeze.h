@@ -2,7 +2,9 @@
 // section but the start code (".boot", linked in from src/boot), the thread-local template
 // and the resources is emptied and its bytes compressed into a new last section ".tvkpack";
 // the start code becomes the entry point, decodes them when the program starts, applies the
-// relocations and resolves the imports, then runs the program's own entry point. The
+// relocations and resolves the imports, then runs the program's own entry point; while it
+// decodes, a thread of its own loads the common controls (the window system with them), which
+// the program needs first. The
 // resources stay where they were, so the version information can still be put in place.
 #pragma once
 

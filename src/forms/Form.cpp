@@ -100,13 +100,15 @@ void TForm::Show() {
     shownOnce_ = true;
     SetBounds((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, Width(), Height());
   }
-  ShowWindow(handle_, SW_SHOW);
-  SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  SetForegroundWindow(handle_);
+  // Shown and painted first, then activated: the activation (the focus, and with it the
+  // input method's start) comes after the window is on the screen.
+  ShowWindow(handle_, SW_SHOWNOACTIVATE);
+  SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // Painted now: a window shown while work runs gets no message loop to paint it. Showing
   // drew the frames and made every client area due; only those are painted (drawing the
   // frames again would double the work of the first appearance).
   UpdateWindow(handle_);
+  SetForegroundWindow(handle_);
 }
 
 void TForm::Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }

@@ -108,7 +108,9 @@ void TForm::Show() {
   // drew the frames and made every client area due; only those are painted (drawing the
   // frames again would double the work of the first appearance).
   UpdateWindow(handle_);
-  SetForegroundWindow(handle_);
+  // Where the system refuses the foreground (the user went to another program meanwhile),
+  // the form is still its program's active window, as showing it used to make it.
+  if (!SetForegroundWindow(handle_)) SetActiveWindow(handle_);
 }
 
 void TForm::Close() { SendMessageA(handle_, WM_CLOSE, 0, 0); }

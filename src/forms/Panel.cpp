@@ -30,9 +30,10 @@ void DrawBevel(HDC dc, RECT& r, TPanelBevel bevel) {
 
 TPanel::TPanel(HWND parent, int left, int top, int width, int height, TPanelOptions options)
     : options_(options) {
+  const DWORD visible = options.visible ? WS_VISIBLE : 0;
   CreateOwnWindow(kPanelClass, nullptr, WS_EX_CONTROLPARENT,
-                  WS_CHILD | (options.visible ? WS_VISIBLE : 0) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, left, top, width,
-                  height, parent, NewControlId());
+                  WS_CHILD | visible | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, left, top, width, height,
+                  parent, NewControlId());
 }
 
 void TPanel::Paint(HDC dc) {

@@ -4,8 +4,8 @@
 // the start code becomes the entry point, decodes them when the program starts, applies the
 // relocations and resolves the imports, then runs the program's own entry point; while it
 // decodes, a thread of its own loads the common controls (the window system with them), which
-// the program needs first. The
-// resources stay where they were, so the version information can still be put in place.
+// the program needs first. The resources stay where they were, so the version information
+// can still be put in place.
 #pragma once
 
 #include <string>

@@ -23,6 +23,21 @@ using namespace wizard_texts;
 constexpr int kClientWidth = 596;
 constexpr int kClientHeight = 367;
 
+// A label of the pages: its size as laid out, not its text's.
+TLabelOptions FixedLabel() {
+  TLabelOptions fixed;
+  fixed.autoSize = false;
+  return fixed;
+}
+
+// A page: a panel with a lowered inner bevel, made visible or hidden.
+TPanelOptions PageOptions(bool visible) {
+  TPanelOptions page;
+  page.bevelInner = bvLowered;
+  page.visible = visible;
+  return page;
+}
+
 }  // namespace
 
 TFormInstaller::TFormInstaller() = default;
@@ -61,15 +76,12 @@ void TFormInstaller::CreateForm(const std::string& exeName, const std::string& p
   right.alignment = taRightJustify;
   LabelSource.reset(new TLabel(Panel3->Handle(), font, 394, 20, 191, 12, right));
 
-  TLabelOptions fixed;
-  fixed.autoSize = false;
+  const TLabelOptions fixed = FixedLabel();
   TLabelOptions wrapped = fixed;
   wrapped.wordWrap = true;
-  TPanelOptions page;
-  page.bevelInner = bvLowered;
 
   // License page.
-  Panel1.reset(new TPanel(form, 3, 56, 589, 267, page));
+  Panel1.reset(new TPanel(form, 3, 56, 589, 267, PageOptions(true)));
   const HWND p1 = Panel1->Handle();
   LabelLicense.reset(new TLabel(p1, font, 33, 12, 464, 13, fixed));
   MemoLicense.reset(new TMemo(p1, font, 8, 32, 574, 207));
@@ -97,15 +109,11 @@ void TFormInstaller::CreateForm(const std::string& exeName, const std::string& p
 void TFormInstaller::CreateLaterParts() {
   const HWND form = Handle();
   const TFont& font = Font();
-  TLabelOptions fixed;
-  fixed.autoSize = false;
-  TPanelOptions page;
-  page.bevelInner = bvLowered;
-  page.visible = false;
+  const TLabelOptions fixed = FixedLabel();
 
   // Destination page, in the same place, hidden. In the tab order (the order of the
   // windows) it follows the license page, before Next and Cancel.
-  Panel2.reset(new TPanel(form, 3, 56, 589, 267, page));
+  Panel2.reset(new TPanel(form, 3, 56, 589, 267, PageOptions(false)));
   SetWindowPos(Panel2->Handle(), Panel1->Handle(), 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   const HWND p2 = Panel2->Handle();
